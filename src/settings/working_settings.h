@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace hxt {
+
+// The main window's live settings, named after their stored values; every other part reads
+// and changes these, the preferences record only meets them at start and at exit.
+// The stored model_type lives as the status record's unit_variant.
+struct WorkingSettings {
+  std::string port = "COM1";
+  std::string FileName = "HXT8120";
+  bool datalog_enable = false;
+  bool save_main = true;
+  bool save_network = true;
+  bool save_tripstat = true;
+  bool save_setpointstat = true;
+  bool save_portA = true;
+  bool save_portG = true;
+  bool save_portH = true;
+  bool ct_selected = false;
+  bool voltage_selected = false;
+  bool show_prompt = true;
+  bool use_settings = false;
+  int32_t voltage = 0;
+  int32_t save_rate = 5;
+  int32_t ct_series = 0;
+  int32_t ef_connection = 0;
+  int32_t ct_primary = 200;
+  int32_t ct_secondary = 0;
+};
+
+}  // namespace hxt
