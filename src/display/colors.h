@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QColor>
+
+namespace hxt {
+
+// The window's four colours; each start begins with these, none is stored.
+struct ColorScheme {
+  QColor background{192, 192, 192};            // silver
+  QColor clickable_background{192, 220, 192};  // money green
+  QColor data_background{255, 255, 255};       // white
+  QColor data_text{0, 0, 0};                   // black
+};
+
+// Indicator colours of the status bar.
+inline const QColor indicator_red{255, 0, 0};
+inline const QColor indicator_yellow{255, 255, 0};
+inline const QColor indicator_lime{0, 255, 0};
+inline const QColor indicator_aqua{0, 255, 255};
+
+}  // namespace hxt
