@@ -24,8 +24,9 @@ struct VoltageScale {
 };
 
 // Fills every display text of the record (setting texts, the eight texts of each flag byte,
-// NGR current in amperes, NGR voltage in volts) for its unit_variant and model_flag, which the
-// caller has already derived from the unit byte. A variant outside 0-2 reads as the DX-410.
+// NGR current in amperes, NGR voltage in volts) for its unit_variant, which the caller has
+// already derived from the unit byte; no text depends on model_flag. A variant outside 0-2
+// reads as the DX-410.
 // Allocation-free: texts point at constant tables, the metered texts are written into the
 // record. A ct_series outside 0-3 leaves ngr_current_a_text as it was.
 VoltageScale convert_record(StatusRecord& record, const WorkingSettings& settings);
