@@ -126,8 +126,8 @@ std::string factory_file_name(std::string_view program_dir, bool program_dir_wri
   return std::string(base_name);
 }
 
-StartPreferences apply_at_start(const PreferencesRecord& stored,
-                                const std::string& factory_file_name, int highest_variant_index) {
+StartPreferences apply_at_start(const PreferencesRecord& stored, const std::string& factory_name,
+                                int highest_variant_index) {
   StartPreferences start;
   WorkingSettings& s = start.settings;
   s.show_prompt = stored.show_prompt;
@@ -135,7 +135,7 @@ StartPreferences apply_at_start(const PreferencesRecord& stored,
     s.port = stored.port;
     s.datalog_enable = stored.datalog_enable;
     s.FileName =
-        text_length(stored.FileName) > max_file_name_length ? factory_file_name : stored.FileName;
+        text_length(stored.FileName) > max_file_name_length ? factory_name : stored.FileName;
     s.voltage = stored.voltage >= 0 && stored.voltage <= max_voltage_index ? stored.voltage : 0;
     s.save_rate = stored.save_rate;
     s.save_main = stored.save_main;
@@ -157,7 +157,7 @@ StartPreferences apply_at_start(const PreferencesRecord& stored,
     start.top = stored.Top;
     start.left = stored.Left;
   } else {
-    s.FileName = factory_file_name;
+    s.FileName = factory_name;
   }
   if (start.unit_variant > std::min(highest_variant_index, max_unit_variant)) {
     start.unit_variant = 0;
