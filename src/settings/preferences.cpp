@@ -1,0 +1,199 @@
+#include "settings/preferences.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace hxt {
+
+namespace {
+
+using R = PreferencesRecord;
+
+PreferenceValue text(const char* name, std::string R::*member) {
+  return {name, PreferenceKind::text, member, nullptr, nullptr};
+}
+PreferenceValue boolean(const char* name, bool R::*member) {
+  return {name, PreferenceKind::boolean, nullptr, member, nullptr};
+}
+PreferenceValue integer(const char* name, int32_t R::*member) {
+  return {name, PreferenceKind::integer, nullptr, nullptr, member};
+}
+
+const std::array<PreferenceValue, 23> values_table = {
+    text("port", &R::port),
+    text("FileName", &R::FileName),
+    boolean("datalog_enable", &R::datalog_enable),
+    boolean("save_main", &R::save_main),
+    boolean("save_network", &R::save_network),
+    boolean("save_tripstat", &R::save_tripstat),
+    boolean("save_setpointstat", &R::save_setpointstat),
+    boolean("save_portA", &R::save_portA),
+    boolean("save_portG", &R::save_portG),
+    boolean("save_portH", &R::save_portH),
+    boolean("ct_selected", &R::ct_selected),
+    boolean("voltage_selected", &R::voltage_selected),
+    boolean("show_prompt", &R::show_prompt),
+    boolean("use_settings", &R::use_settings),
+    integer("Top", &R::Top),
+    integer("Left", &R::Left),
+    integer("voltage", &R::voltage),
+    integer("save_rate", &R::save_rate),
+    integer("model_type", &R::model_type),
+    integer("ct_series", &R::ct_series),
+    integer("ef_connection", &R::ef_connection),
+    integer("ct_primary", &R::ct_primary),
+    integer("ct_secondary", &R::ct_secondary),
+};
+
+const PreferencesRecord read_defaults{};
+
+// The voltage lists hold eleven entries; the known unit variants are 0 to 2.
+constexpr int32_t max_voltage_index = 10;
+constexpr int32_t max_unit_variant = 2;
+
+constexpr std::string_view base_name = "HXT8120";
+
+}  // namespace
+
+std::span<const PreferenceValue> preference_values() {
+  return values_table;
+}
+
+PreferencesRecord factory_preferences() {
+  return PreferencesRecord{};
+}
+
+std::optional<int32_t> parse_preference_integer(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
+  // from_chars takes a "-" but not a "+".
+  if (text.front() == '+') text = digits;
+  int32_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+void read_preference(PreferencesRecord& record, const PreferenceValue& value,
+                     const std::optional<std::string>& stored) {
+  switch (value.kind) {
+    case PreferenceKind::text:
+      record.*value.text = stored ? *stored : read_defaults.*value.text;
+      break;
+    case PreferenceKind::boolean: {
+      auto number = stored ? parse_preference_integer(*stored) : std::nullopt;
+      record.*value.boolean = number ? *number != 0 : read_defaults.*value.boolean;
+      break;
+    }
+    case PreferenceKind::integer: {
+      auto number = stored ? parse_preference_integer(*stored) : std::nullopt;
+      record.*value.integer = number.value_or(read_defaults.*value.integer);
+      break;
+    }
+  }
+}
+
+std::string encode_preference(const PreferencesRecord& record, const PreferenceValue& value) {
+  switch (value.kind) {
+    case PreferenceKind::text:
+      return record.*value.text;
+    case PreferenceKind::boolean:
+      return record.*value.boolean ? "1" : "0";
+    case PreferenceKind::integer:
+      return std::to_string(record.*value.integer);
+  }
+  return {};
+}
+
+std::size_t text_length(std::string_view utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+std::string factory_file_name(std::string_view program_dir, bool program_dir_writable,
+                              std::string_view documents_dir) {
+  auto in = [](std::string_view dir) {
+    std::string name(dir);
+    if (!name.ends_with('/')) name += '/';
+    return name += base_name;
+  };
+  if (program_dir_writable && !program_dir.empty()) return in(program_dir);
+  if (!documents_dir.empty()) return in(documents_dir);
+  if (!program_dir.empty()) return in(program_dir);
+  return std::string(base_name);
+}
+
+StartPreferences apply_at_start(const PreferencesRecord& stored, const std::string& factory_name,
+                                int highest_variant_index) {
+  StartPreferences start;
+  WorkingSettings& s = start.settings;
+  s.show_prompt = stored.show_prompt;
+  if (stored.use_settings) {
+    s.port = stored.port;
+    s.datalog_enable = stored.datalog_enable;
+    s.FileName =
+        text_length(stored.FileName) > max_file_name_length ? factory_name : stored.FileName;
+    s.voltage = stored.voltage >= 0 && stored.voltage <= max_voltage_index ? stored.voltage : 0;
+    s.save_rate = stored.save_rate;
+    s.save_main = stored.save_main;
+    s.save_network = stored.save_network;
+    s.save_tripstat = stored.save_tripstat;
+    s.save_setpointstat = stored.save_setpointstat;
+    s.save_portA = stored.save_portA;
+    s.save_portG = stored.save_portG;
+    s.save_portH = stored.save_portH;
+    s.use_settings = stored.use_settings;
+    s.voltage_selected = stored.voltage_selected;
+    s.ct_selected = stored.ct_selected;
+    s.ct_series = stored.ct_series;
+    s.ef_connection = stored.ef_connection;
+    s.ct_primary = stored.ct_primary;
+    s.ct_secondary = stored.ct_secondary;
+    start.unit_variant = std::max(stored.model_type, 0);
+    start.move_window = true;
+    start.top = stored.Top;
+    start.left = stored.Left;
+  } else {
+    s.FileName = factory_name;
+  }
+  if (start.unit_variant > std::min(highest_variant_index, max_unit_variant)) {
+    start.unit_variant = 0;
+    s.voltage_selected = false;
+    s.ct_selected = false;
+  }
+  return start;
+}
+
+PreferencesRecord collect_at_exit(const WorkingSettings& settings, int unit_variant, int top,
+                                  int left) {
+  PreferencesRecord r;
+  r.port = settings.port;
+  r.FileName = settings.FileName;
+  r.datalog_enable = settings.datalog_enable;
+  r.save_main = settings.save_main;
+  r.save_network = settings.save_network;
+  r.save_tripstat = settings.save_tripstat;
+  r.save_setpointstat = settings.save_setpointstat;
+  r.save_portA = settings.save_portA;
+  r.save_portG = settings.save_portG;
+  r.save_portH = settings.save_portH;
+  r.ct_selected = settings.ct_selected;
+  r.voltage_selected = settings.voltage_selected;
+  r.show_prompt = settings.show_prompt;
+  r.use_settings = settings.use_settings;
+  r.Top = top;
+  r.Left = left;
+  r.voltage = settings.voltage;
+  r.save_rate = settings.save_rate;
+  r.model_type = unit_variant;
+  r.ct_series = settings.ct_series;
+  r.ef_connection = settings.ef_connection;
+  r.ct_primary = settings.ct_primary;
+  r.ct_secondary = settings.ct_secondary;
+  return r;
+}
+
+}  // namespace hxt

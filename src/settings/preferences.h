@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "settings/working_settings.h"
+
+namespace hxt {
+
+// The stored preferences as read at start and written at exit; its initial values are the read
+// defaults, which every value falls back to when it is missing or unreadable.
+struct PreferencesRecord {
+  std::string port = "COM1";
+  std::string FileName = "HXT8120";
+  bool datalog_enable = false;
+  bool save_main = true;
+  bool save_network = true;
+  bool save_tripstat = true;
+  bool save_setpointstat = true;
+  bool save_portA = true;
+  bool save_portG = true;
+  bool save_portH = true;
+  bool ct_selected = false;
+  bool voltage_selected = false;
+  bool show_prompt = true;
+  bool use_settings = false;
+  int32_t Top = 0;
+  int32_t Left = 0;
+  int32_t voltage = 0;
+  int32_t save_rate = 5;
+  int32_t model_type = 0;
+  int32_t ct_series = 0;
+  int32_t ef_connection = 0;
+  int32_t ct_primary = 200;
+  int32_t ct_secondary = 0;
+
+  bool operator==(const PreferencesRecord&) const = default;
+};
+
+enum class PreferenceKind { text, boolean, integer };
+
+// One stored value: its name in the store and where it lives in the record. Exactly one of the
+// three member pointers is set, the one of `kind`.
+struct PreferenceValue {
+  const char* name;
+  PreferenceKind kind;
+  std::string PreferencesRecord::*text = nullptr;
+  bool PreferencesRecord::*boolean = nullptr;
+  int32_t PreferencesRecord::*integer = nullptr;
+};
+
+// Every stored value, in the record's order; load and save both walk this table.
+std::span<const PreferenceValue> preference_values();
+
+// The values written by a reset (first start). They equal the read defaults.
+PreferencesRecord factory_preferences();
+
+// The whole text must be an optional "+" or "-" followed by decimal digits, within the int32
+// range: "12abc", " 7", "7 ", "", "-", "0x10" and "2147483648" give nothing; "+3" gives 3 and
+// "007" gives 7.
+std::optional<int32_t> parse_preference_integer(std::string_view text);
+
+// Sets the value in `record` from its stored text; no text (missing, or stored with another
+// type), or a number that does not parse, gives the value's read default. A boolean is true
+// when its number is not zero.
+void read_preference(PreferencesRecord& record, const PreferenceValue& value,
+                     const std::optional<std::string>& stored);
+
+// The stored text of the value: texts as they are, integers in signed decimal, booleans "1"/"0".
+std::string encode_preference(const PreferencesRecord& record, const PreferenceValue& value);
+
+// Longest datalog base name the datalog file name leaves room for, in characters.
+inline constexpr std::size_t max_file_name_length = 244;
+
+// Length of UTF-8 text in characters (code points), as the user counts them.
+std::size_t text_length(std::string_view utf8);
+
+// Factory datalog base name: beside the program when its folder is writable, else in the
+// user's documents folder. With no usable folder at all it is the bare name "HXT8120".
+std::string factory_file_name(std::string_view program_dir, bool program_dir_writable,
+                              std::string_view documents_dir);
+
+// What the main window takes from the stored preferences at start.
+struct StartPreferences {
+  WorkingSettings settings;
+  int32_t unit_variant = 0;
+  bool move_window = false;  // only with use_settings; else the window keeps its own position
+  int32_t top = 0;
+  int32_t left = 0;
+};
+
+// The start-up step. `factory_name` is the FileName used when the stored values are not
+// applied, and for a stored FileName too long to log to. `highest_variant_index` is the highest
+// entry index of the offline model selector (unit_type_CB); a variant above it, or above the
+// last known variant (2), starts as 0 with both selected flags cleared. A negative stored
+// model_type and a voltage index outside 0-10 start as 0.
+StartPreferences apply_at_start(const PreferencesRecord& stored, const std::string& factory_name,
+                                int highest_variant_index);
+
+// The exit step: the record to save from the working settings, the unit variant and the main
+// window's position.
+PreferencesRecord collect_at_exit(const WorkingSettings& settings, int unit_variant, int top,
+                                  int left);
+
+}  // namespace hxt
