@@ -1,0 +1,11 @@
+// GoogleTest entry for tests that need a Qt application object (QCoreApplication-level
+// services such as applicationDirPath or QProcess).
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
