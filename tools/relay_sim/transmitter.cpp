@@ -104,7 +104,8 @@ SendResult Transmitter::send(std::string_view bytes, int64_t give_up_ns) {
 
 void Transmitter::linger(int64_t patience_ns) {
   constexpr int64_t step_ns = 10'000'000;
-  constexpr int quiet_checks_needed = 3;
+  // Written bytes reach the queue through a kernel worker, so one empty look proves nothing.
+  constexpr int quiet_checks_needed = 10;
   int quiet_checks = 0;
   int last_queued = -1;
   int64_t last_progress = now_ns();
