@@ -263,7 +263,7 @@ TEST(RelaySim, CountGivesExactlyThatManyPacketsEvenToALateReader) {
   SimProcess sim({"--count", "6", "--rate", "50", "--stats", "--print-packets"});
   const std::string path = sim.first_line();
   // Open only once everything is sent: the simulator must hold it for the reader.
-  ASSERT_TRUE(sim.wait_for_stderr("packet 5:"));
+  ASSERT_TRUE(sim.wait_for_stderr("packet 6:"));
   const int fd = open_reader(path, false);
   ASSERT_GE(fd, 0);
   termios t{};

@@ -221,7 +221,9 @@ Reports:
                          "relay-sim stats: packets_sent=N packets_dropped=N cut_packets=N
                          garbage_bytes=N bytes_written=N"; a packet is dropped when nobody
                          reads and the line's buffer is full
-  --print-packets        hex dump of everything written, on stderr
+  --print-packets        hex dump of everything written, on stderr, one line each:
+                         "packet N: 03 05 ..." (N counts whole packets from 1),
+                         "cut packet: ...", "garbage: ..."
   -h, --help             show this text and exit
 
 Options take their value as the next argument or after "=" (--rate=160).

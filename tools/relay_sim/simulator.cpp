@@ -61,8 +61,8 @@ void run_simulator(const Options& options, Output& output, SendStats& stats) {
       count_reached = options.count >= 0 && packets >= options.count;
     }
     if (options.print_packets) {
-      const std::string kind = slot.cut ? "cut packet" : "packet";
-      print_bytes(kind + " " + std::to_string(index), slot.bytes, result);
+      print_bytes(slot.cut ? "cut packet" : "packet " + std::to_string(packets), slot.bytes,
+                  result);
     }
 
     if (!slot.garbage.empty() && !count_reached) {
@@ -72,7 +72,7 @@ void run_simulator(const Options& options, Output& output, SendStats& stats) {
       stats.bytes_written = tx.bytes_written();
       stats.garbage_bytes += tx.bytes_written() - before;
       if (options.print_packets) {
-        print_bytes("garbage after packet " + std::to_string(index), slot.garbage, garbage_result);
+        print_bytes("garbage", slot.garbage, garbage_result);
       }
     }
     due += period;
