@@ -72,6 +72,11 @@ TAboutBox::TAboutBox(QWidget* owner)
   setObjectName(QStringLiteral("AboutBox"));
   setWindowTitle(QStringLiteral("About"));
   setWindowIcon(QIcon(QString::fromLatin1(app_icon_path)));
+  if (owner) {
+    QPalette own = palette();
+    own.setColor(QPalette::Window, owner->palette().color(QPalette::Window));
+    setPalette(own);
+  }
 
   product_Image = new QLabel(this);
   product_Image->setObjectName(QStringLiteral("product_Image"));

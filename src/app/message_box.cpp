@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPalette>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -112,6 +113,11 @@ TMessageBoxF::TMessageBoxF(const QString& text, QWidget* owner, int button_set,
   setObjectName(QStringLiteral("MessageBoxF"));
   setWindowTitle(QStringLiteral("header"));
   resize(message_box_width, message_box_initial_height);
+  if (owner) {
+    QPalette own = palette();
+    own.setColor(QPalette::Window, owner->palette().color(QPalette::Window));
+    setPalette(own);
+  }
 
   text_L = new QLabel(this);
   text_L->setObjectName(QStringLiteral("text_L"));

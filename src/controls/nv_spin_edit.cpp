@@ -152,6 +152,16 @@ void TNVSpinEdit::SetFont(const QFont& font) {
   edit_->setFont(font);
 }
 
+QColor TNVSpinEdit::GetFontColor() const {
+  return edit_->palette().color(QPalette::Text);
+}
+
+void TNVSpinEdit::SetFontColor(const QColor& color) {
+  QPalette palette = edit_->palette();
+  palette.setColor(QPalette::Text, color);
+  edit_->setPalette(palette);
+}
+
 int TNVSpinEdit::GetWidth() const {
   return edit_->width() + arrows_->width();
 }

@@ -55,6 +55,9 @@ class TNVSpinEdit : public QWidget {
   void SetColorF(const QColor& color);
   QFont GetFont() const;
   void SetFont(const QFont& font);
+  // The field's text colour (the colour that belongs to Font in the original toolkit).
+  QColor GetFontColor() const;
+  void SetFontColor(const QColor& color);
   int GetWidth() const;
   void SetWidth(int width);
   int GetHeight() const;

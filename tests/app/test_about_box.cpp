@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QFrame>
 #include <QLabel>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include "app/app_resources.h"
+#include "support/qt_print.h"
 
 namespace hxt {
 namespace {
@@ -107,6 +109,16 @@ TEST_F(AboutBox, PicturesAndIconComeFromTheCompiledResources) {
   EXPECT_LE(box.product_Image->pixmap().width(), 365);
   EXPECT_LE(box.product_Image->pixmap().height(), 200);
   EXPECT_EQ(QPixmap(QString::fromLatin1(datalog_marker_path)).size(), QSize(16, 16));
+}
+
+TEST(AboutBoxColour, TakesTheOwnersBackgroundColourAlsoBehindTheContactLines) {
+  QWidget owner;
+  QPalette coloured = owner.palette();
+  coloured.setColor(QPalette::Window, QColor(0, 128, 128));
+  owner.setPalette(coloured);
+  TAboutBox box(&owner);
+  EXPECT_EQ(box.palette().color(QPalette::Window), QColor(0, 128, 128));
+  EXPECT_EQ(box.disclaimer_M->palette().color(QPalette::Base), QColor(0, 128, 128));
 }
 
 TEST_F(AboutBox, OkClosesTheBoxWithTheOkResult) {

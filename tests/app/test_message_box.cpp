@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPalette>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+
+#include "support/qt_print.h"
 
 namespace hxt {
 namespace {
@@ -131,6 +134,15 @@ TEST(MessageBoxF, CommunicationsNoticeIsFourHundredWideWithOneCentredOk) {
   EXPECT_TRUE(box.no_B->isHidden());
   EXPECT_TRUE(box.memo_E->isHidden());
   EXPECT_TRUE(box.ProgressBar1->isHidden());
+}
+
+TEST(MessageBoxF, TakesTheOwnersBackgroundColour) {
+  QWidget owner;
+  QPalette coloured = owner.palette();
+  coloured.setColor(QPalette::Window, QColor(0, 128, 128));
+  owner.setPalette(coloured);
+  TMessageBoxF box(comms_text, &owner, buttons_ok, comms_caption);
+  EXPECT_EQ(box.palette().color(QPalette::Window), QColor(0, 128, 128));
 }
 
 TEST(MessageBoxF, LongLineWrapsInsideClientWidthLessTwentyAndPushesTheButtonsDown) {

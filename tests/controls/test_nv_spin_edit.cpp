@@ -4,12 +4,19 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "support/qt_print.h"
 
 namespace hxt {
 namespace {
@@ -270,6 +277,19 @@ TEST_F(SpinEdit, ResizePlacesTheFieldAndTheArrowPair) {
   }
 }
 
+TEST_F(SpinEdit, ColoursAndFontGoToTheField) {
+  spin->SetColorF(QColor(255, 255, 0));
+  spin->SetFontColor(QColor(0, 0, 255));
+  QFont big = spin->GetFont();
+  big.setPointSize(14);
+  spin->SetFont(big);
+  EXPECT_EQ(edit()->palette().color(QPalette::Base), QColor(255, 255, 0));
+  EXPECT_EQ(edit()->palette().color(QPalette::Text), QColor(0, 0, 255));
+  EXPECT_EQ(edit()->font().pointSize(), 14);
+  EXPECT_EQ(spin->GetColorF(), QColor(255, 255, 0));
+  EXPECT_EQ(spin->GetFontColor(), QColor(0, 0, 255));
+}
+
 TEST_F(SpinEdit, DisplayTypesFormatWithPrecisionAndReadBack) {
   struct Case {
     TNVSpinEdit::display_type_e type;
@@ -290,6 +310,33 @@ TEST_F(SpinEdit, DisplayTypesFormatWithPrecisionAndReadBack) {
     QTest::keyClick(edit(), Qt::Key_Return);
     EXPECT_EQ(spin->GetValue(), QString::fromLatin1(c.shown).split(' ')[0].toFloat()) << c.shown;
   }
+}
+
+// A desktop language with a decimal comma must not change how the field writes and reads numbers.
+TEST_F(SpinEdit, NumbersUseAPointWhateverTheDesktopLanguage) {
+  QTemporaryDir locales;
+  ASSERT_TRUE(locales.isValid());
+  const QString build = QStringLiteral("localedef -i de_DE -f UTF-8 '%1/de_DE.UTF-8' 2>/dev/null")
+                            .arg(locales.path());
+  if (std::system(build.toLocal8Bit().constData()) != 0) {
+    GTEST_SKIP() << "cannot build the de_DE locale here (localedef or locale sources missing)";
+  }
+  qputenv("LOCPATH", locales.path().toLocal8Bit());
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 2.5);
+  EXPECT_STREQ(probe, "2,5");  // the process really is in a decimal-comma language
+
+  spin->SetPrecision(1);
+  configure(0, 5000, 1, false, 12.5);
+  const QString shown = edit()->text();
+  type(QStringLiteral("7.5"));
+  QTest::keyClick(edit(), Qt::Key_Return);
+  const double typed = spin->GetValue();
+  std::setlocale(LC_ALL, "C");
+  qunsetenv("LOCPATH");
+  EXPECT_EQ(shown, QStringLiteral("12.5 A"));
+  EXPECT_EQ(typed, 7.5);
 }
 
 TEST_F(SpinEdit, OverlongUnitsAreCutAtTheBufferWithoutBreakingACharacter) {
