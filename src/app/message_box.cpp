@@ -73,7 +73,7 @@ MessageBoxLayout layout_message_box(const MessageBoxMeasures& m) {
   const int wrap_width = message_text_wrap_width(m.client_width);
   out.wrap = m.text_natural.width() > wrap_width;
   const QSize text = out.wrap ? QSize(wrap_width, m.text_wrapped_height) : m.text_natural;
-  // Both halves are truncated before subtracting, as the original arithmetic does.
+  // Both halves are truncated before subtracting.
   const int text_left = m.client_width / 2 - text.width() / 2;
   out.text_L = QRect(QPoint(text_left, text_top), text);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
@@ -237,6 +238,25 @@ TEST(ShowMessageBox, EscapeActsOnlyAsAVisibleCancelOrNoButton) {
       EXPECT_EQ(result, c.result) << c.set;
     }
   }
+}
+
+TEST(ShowMessageBox, OtherTimersKeepRunningWhileABoxRaisedByATimerIsOpen) {
+  int ticks = 0;
+  int result = -1;
+  QTimer other;
+  QObject::connect(&other, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<TMessageBoxF*>(QApplication::activeModalWidget());
+    if (box && ++ticks == 3) QTest::mouseClick(box->ok_B, Qt::LeftButton);
+  });
+  other.start(1);
+  QEventLoop loop;
+  QTimer::singleShot(0, [&] {
+    result = ShowMessageBox(nullptr, comms_text, comms_caption, buttons_ok);
+    loop.quit();
+  });
+  loop.exec();
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(result, mr_ok);
 }
 
 TEST(ShowMessageBox, OwnerDestroyedWhileTheBoxIsOpenEndsItWithoutAResult) {
