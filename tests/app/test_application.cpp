@@ -18,6 +18,7 @@ TEST(HxtApplication, EscapingExceptionIsShownAndTheLoopGoesOn) {
   char name[] = "test_application";
   char* argv[] = {name, nullptr};
   HxtApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);  // the box is the only window here
 
   QString shown_caption, shown_text;
   bool later_timer_ran = false;
