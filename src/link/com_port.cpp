@@ -127,22 +127,33 @@ void TCustomComPort::Open() {
     apply_timeouts();
     error_counts_ = {};
     line_counters(device_.fd(), error_counts_);
-    if (!events_.empty()) start_watcher();
+    if (!events_.empty()) create_watcher();
   } catch (...) {
+    thread_.reset();
     device_.close();
     connected_ = false;
     throw;
   }
-  for_each_link([](TComLink& link) {
-    if (link.OnConn) link.OnConn(true);
-  });
-  if (OnAfterOpen) OnAfterOpen(*this);
-  report_modem_line(0, modem_status().cts);
-  report_modem_line(1, modem_status().dsr);
-  report_modem_line(2, modem_status().rlsd);
+  // The watcher starts watching once the opening notifications are done, so that with smNone
+  // its handlers never run alongside them; what arrives meanwhile stays queued. A handler
+  // that closed the port has stopped this watcher already.
+  const uint64_t session = session_;
+  try {
+    for_each_link([](TComLink& link) {
+      if (link.OnConn) link.OnConn(true);
+    });
+    if (OnAfterOpen) OnAfterOpen(*this);
+    report_modem_line(ModemLine::cts, modem_status().cts);
+    report_modem_line(ModemLine::dsr, modem_status().dsr);
+    report_modem_line(ModemLine::rlsd, modem_status().rlsd);
+  } catch (...) {
+    if (thread_ && alive(session)) thread_->start();
+    throw;
+  }
+  if (thread_ && alive(session)) thread_->start();
 }
 
-void TCustomComPort::start_watcher() {
+void TCustomComPort::create_watcher() {
   const uint64_t session = session_;
   TComThread::Options options;
   options.fd = device_.fd();
@@ -163,7 +174,9 @@ void TCustomComPort::start_watcher() {
 void TCustomComPort::Close() {
   if (!connected_ || closing_) return;
   closing_ = true;
-  std::exception_ptr posted_error;
+  // Without a hand-over the watcher runs handlers itself: it must be stopped before the
+  // closing notifications run here.
+  std::exception_ptr posted_error = sync_method_ == smNone ? stop_watcher() : nullptr;
   try {
     for_each_link([](TComLink& link) {
       if (link.OnCTSChange) link.OnCTSChange(false);
@@ -179,10 +192,7 @@ void TCustomComPort::Close() {
     throw;
   }
   // There are no asynchronous reads or writes here that would need aborting first.
-  if (thread_) {
-    posted_error = thread_->stop();
-    thread_.reset();
-  }
+  if (thread_) posted_error = stop_watcher();
   device_.close();
   connected_ = false;
   closing_ = false;
@@ -191,6 +201,13 @@ void TCustomComPort::Close() {
   });
   if (OnAfterClose) OnAfterClose(*this);
   if (posted_error) std::rethrow_exception(posted_error);
+}
+
+std::exception_ptr TCustomComPort::stop_watcher() {
+  if (!thread_) return nullptr;
+  std::exception_ptr error = thread_->stop();
+  thread_.reset();
+  return error;
 }
 
 int TCustomComPort::QueuedInputCount() {

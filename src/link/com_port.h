@@ -107,7 +107,8 @@ class TCustomComPort : public TComLinkHost {
   void apply_timeouts();
   template <class T>
   void update_line_setting(T& field, T value);
-  void start_watcher();
+  void create_watcher();
+  std::exception_ptr stop_watcher();
 
   // Event dispatch, on the hand-over's thread (com_port_events.cpp).
   bool alive(uint64_t session) const { return connected_ && session_ == session; }
@@ -117,8 +118,9 @@ class TCustomComPort : public TComLinkHost {
   int read_chunk(char* buffer, int count);
   TComErrors take_line_errors();
   ModemLines modem_status();
-  // CTS, DSR and RLSD in that order: to every link, then to the port's own handler.
-  void report_modem_line(int line, bool on);
+  enum class ModemLine { cts, dsr, rlsd };
+  // To every link, then to the port's own handler.
+  void report_modem_line(ModemLine line, bool on);
 
   template <class F>
   void for_each_link(F&& f);

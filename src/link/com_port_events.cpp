@@ -43,10 +43,10 @@ void TCustomComPort::dispatch_event(TComEvent event) {
       if (OnRing) OnRing(*this);
       break;
     case evCTS:
-      report_modem_line(0, modem_status().cts);
+      report_modem_line(ModemLine::cts, modem_status().cts);
       break;
     case evDSR:
-      report_modem_line(1, modem_status().dsr);
+      report_modem_line(ModemLine::dsr, modem_status().dsr);
       break;
     case evRxFlag:
       for_each_link([](TComLink& link) {
@@ -55,7 +55,7 @@ void TCustomComPort::dispatch_event(TComEvent event) {
       if (OnRxFlag) OnRxFlag(*this);
       break;
     case evRLSD:
-      report_modem_line(2, modem_status().rlsd);
+      report_modem_line(ModemLine::rlsd, modem_status().rlsd);
       break;
     case evRx80Full:
       if (OnRx80Full) OnRx80Full(*this);
@@ -117,17 +117,19 @@ ModemLines TCustomComPort::modem_status() {
   return lines;
 }
 
-void TCustomComPort::report_modem_line(int line, bool on) {
+void TCustomComPort::report_modem_line(ModemLine line, bool on) {
   using LinkHandler = std::function<void(bool)> TComLink::*;
   using PortHandler = std::function<void(TCustomComPort&, bool)> TCustomComPort::*;
   static constexpr LinkHandler link_handlers[] = {&TComLink::OnCTSChange, &TComLink::OnDSRChange,
                                                   &TComLink::OnRLSDChange};
   static constexpr PortHandler port_handlers[] = {
       &TCustomComPort::OnCTSChange, &TCustomComPort::OnDSRChange, &TCustomComPort::OnRLSDChange};
+  const LinkHandler link_handler = link_handlers[static_cast<int>(line)];
+  const PortHandler port_handler = port_handlers[static_cast<int>(line)];
   for_each_link([&](TComLink& link) {
-    if (link.*link_handlers[line]) (link.*link_handlers[line])(on);
+    if (link.*link_handler) (link.*link_handler)(on);
   });
-  if (this->*port_handlers[line]) (this->*port_handlers[line])(*this, on);
+  if (this->*port_handler) (this->*port_handler)(*this, on);
 }
 
 }  // namespace hxt

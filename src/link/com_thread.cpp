@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <semaphore>
 #include <system_error>
 
 #include "link/hand_over.h"
@@ -51,10 +52,12 @@ struct WatcherState {
   std::atomic<bool> abandoned{false};
   std::atomic<uint64_t> takes{0};
   std::atomic<std::thread::id> thread_id;
+  std::binary_semaphore go{0};
 };
 
 void WatcherState::run() {
   thread_id = std::this_thread::get_id();
+  go.acquire();
   try {
     watch();
   } catch (...) {
@@ -165,15 +168,22 @@ TComThread::TComThread(Options options)
     : state_(std::make_shared<WatcherState>(std::move(options))),
       thread_([state = state_] { state->run(); }) {}
 
+void TComThread::start() {
+  if (started_) return;
+  started_ = true;
+  state_->go.release();
+}
+
 TComThread::~TComThread() {
-  if (thread_.joinable()) stop();
+  stop();
 }
 
 std::exception_ptr TComThread::stop() {
+  HandOver* hand_over = state_->hand_over.get();
   if (!thread_.joinable()) return nullptr;
   state_->stopping = true;
   state_->wake();
-  HandOver* hand_over = state_->hand_over.get();
+  start();
   if ((hand_over && hand_over->running_awaited_job()) ||
       state_->thread_id.load() == std::this_thread::get_id()) {
     state_->abandoned = true;

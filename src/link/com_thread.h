@@ -24,9 +24,11 @@ class TComThread {
     std::function<void(TComEvent)> dispatch_one;  // one event (smWindowSync)
   };
 
-  // Created on the thread that is to run the hand-overs. Throws std::system_error when the
-  // wake-up descriptor or the thread cannot be had.
+  // Created on the thread that is to run the hand-overs, not yet watching. Throws
+  // std::system_error when the wake-up descriptor or the thread cannot be had.
   explicit TComThread(Options options);
+  // Starts watching.
+  void start();
   ~TComThread();
   TComThread(const TComThread&) = delete;
   TComThread& operator=(const TComThread&) = delete;
@@ -43,6 +45,7 @@ class TComThread {
  private:
   std::shared_ptr<WatcherState> state_;
   std::thread thread_;
+  bool started_ = false;
 };
 
 }  // namespace hxt

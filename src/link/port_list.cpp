@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <QCollator>
 #include <QFile>
 
 #include <algorithm>
@@ -58,8 +59,10 @@ QStringList extra_ports() {
 
 void ListSerialPorts(QStringList& ports, const QString& sysfs_root) {
   QStringList names = device_entries(sysfs_root) + extra_ports();
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    const int order = QString::localeAwareCompare(a.toCaseFolded(), b.toCaseFolded());
+  QCollator collator;  // the user's locale
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+    const int order = collator.compare(a, b);
     return order != 0 ? order < 0 : a < b;
   });
   ports = names;
