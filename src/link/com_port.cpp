@@ -129,7 +129,6 @@ void TCustomComPort::Open() {
     line_counters(device_.fd(), error_counts_);
     if (!events_.empty()) create_watcher();
   } catch (...) {
-    thread_.reset();
     device_.close();
     connected_ = false;
     throw;
@@ -176,7 +175,7 @@ void TCustomComPort::Close() {
   closing_ = true;
   // Without a hand-over the watcher runs handlers itself: it must be stopped before the
   // closing notifications run here.
-  std::exception_ptr posted_error = sync_method_ == smNone ? stop_watcher() : nullptr;
+  if (sync_method_ == smNone) stop_watcher();
   try {
     for_each_link([](TComLink& link) {
       if (link.OnCTSChange) link.OnCTSChange(false);
@@ -192,7 +191,7 @@ void TCustomComPort::Close() {
     throw;
   }
   // There are no asynchronous reads or writes here that would need aborting first.
-  if (thread_) posted_error = stop_watcher();
+  const std::exception_ptr posted_error = stop_watcher();
   device_.close();
   connected_ = false;
   closing_ = false;

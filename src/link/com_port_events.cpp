@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include "link/com_port.h"
@@ -69,8 +70,8 @@ void TCustomComPort::receive() {
   for_each_link([](TComLink& link) {
     if (link.OnRx) link.OnRx(true);
   });
-  bool link_reads = false;
-  for_each_link([&](TComLink& link) { link_reads = link_reads || bool(link.OnRxBuf); });
+  const bool link_reads = std::any_of(links_.begin(), links_.end(),
+                                      [](const TComLink* link) { return link && link->OnRxBuf; });
   if (link_reads || !notify_arrival_count_) {
     const std::unique_ptr<char[]> buffer(new char[count]);
     const int got = read_chunk(buffer.get(), count);
