@@ -10,8 +10,8 @@
 namespace hxt {
 
 TCustomComPort::TCustomComPort() {
-  parity_.set_on_change([this] { apply_device_control(); });
-  flow_control_.set_on_change([this] { apply_device_control(); });
+  line_.parity.set_on_change([this] { apply_device_control(); });
+  line_.flow_control.set_on_change([this] { apply_device_control(); });
   timeouts_.set_on_change([this] { apply_timeouts(); });
   buffer_.set_on_change([this] { apply_buffer(); });
 }
@@ -58,22 +58,22 @@ void TCustomComPort::update_line_setting(T& field, T value) {
 }
 
 void TCustomComPort::SetBaudRate(TBaudRate value) {
-  update_line_setting(baud_rate_, value);
+  update_line_setting(line_.baud_rate, value);
 }
 void TCustomComPort::SetCustomBaudRate(int32_t value) {
-  update_line_setting(custom_baud_rate_, value);
+  update_line_setting(line_.custom_baud_rate, value);
 }
 void TCustomComPort::SetDataBits(TDataBits value) {
-  update_line_setting(data_bits_, value);
+  update_line_setting(line_.data_bits, value);
 }
 void TCustomComPort::SetStopBits(TStopBits value) {
-  update_line_setting(stop_bits_, value);
+  update_line_setting(line_.stop_bits, value);
 }
 void TCustomComPort::SetDiscardNull(bool value) {
-  update_line_setting(discard_null_, value);
+  update_line_setting(line_.discard_null, value);
 }
 void TCustomComPort::SetEventChar(uint8_t value) {
-  update_line_setting(event_char_, value);
+  update_line_setting(line_.event_char, value);
 }
 
 void TCustomComPort::SetSyncMethod(TSyncMethod value) {
@@ -82,15 +82,7 @@ void TCustomComPort::SetSyncMethod(TSyncMethod value) {
 }
 
 DeviceSettings TCustomComPort::device_settings() const {
-  DeviceSettings s;
-  s.baud_rate = baud_rate_;
-  s.custom_baud_rate = custom_baud_rate_;
-  s.data_bits = data_bits_;
-  s.stop_bits = stop_bits_;
-  s.discard_null = discard_null_;
-  s.event_char = event_char_;
-  s.parity = parity_;
-  s.flow_control = flow_control_;
+  DeviceSettings s = line_;
   s.input_size = buffer_.InputSize();
   return s;
 }

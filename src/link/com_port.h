@@ -38,27 +38,27 @@ class TCustomComPort : public TComLinkHost {
   const QString& Port() const { return port_; }
   void SetPort(const QString& value);
 
-  TBaudRate BaudRate() const { return baud_rate_; }
+  TBaudRate BaudRate() const { return line_.baud_rate; }
   void SetBaudRate(TBaudRate value);
-  int32_t CustomBaudRate() const { return custom_baud_rate_; }
+  int32_t CustomBaudRate() const { return line_.custom_baud_rate; }
   void SetCustomBaudRate(int32_t value);
-  TDataBits DataBits() const { return data_bits_; }
+  TDataBits DataBits() const { return line_.data_bits; }
   void SetDataBits(TDataBits value);
-  TStopBits StopBits() const { return stop_bits_; }
+  TStopBits StopBits() const { return line_.stop_bits; }
   void SetStopBits(TStopBits value);
-  bool DiscardNull() const { return discard_null_; }
+  bool DiscardNull() const { return line_.discard_null; }
   void SetDiscardNull(bool value);
-  uint8_t EventChar() const { return event_char_; }
+  uint8_t EventChar() const { return line_.event_char; }
   void SetEventChar(uint8_t value);
 
   // Changing a field of these re-applies it to an open device; assigning a whole object
   // copies every field and re-applies once.
-  TComParity& Parity() { return parity_; }
-  const TComParity& Parity() const { return parity_; }
-  void SetParity(const TComParity& value) { parity_ = value; }
-  TComFlowControl& FlowControl() { return flow_control_; }
-  const TComFlowControl& FlowControl() const { return flow_control_; }
-  void SetFlowControl(const TComFlowControl& value) { flow_control_ = value; }
+  TComParity& Parity() { return line_.parity; }
+  const TComParity& Parity() const { return line_.parity; }
+  void SetParity(const TComParity& value) { line_.parity = value; }
+  TComFlowControl& FlowControl() { return line_.flow_control; }
+  const TComFlowControl& FlowControl() const { return line_.flow_control; }
+  void SetFlowControl(const TComFlowControl& value) { line_.flow_control = value; }
   TComTimeouts& Timeouts() { return timeouts_; }
   const TComTimeouts& Timeouts() const { return timeouts_; }
   void SetTimeouts(const TComTimeouts& value) { timeouts_ = value; }
@@ -128,14 +128,7 @@ class TCustomComPort : public TComLinkHost {
   void drop_removed_links();
 
   QString port_ = "COM1";
-  TBaudRate baud_rate_ = br9600;
-  int32_t custom_baud_rate_ = 9600;
-  TDataBits data_bits_ = dbEight;
-  TStopBits stop_bits_ = sbOneStopBit;
-  bool discard_null_ = false;
-  uint8_t event_char_ = 0;
-  TComParity parity_;
-  TComFlowControl flow_control_;
+  DeviceSettings line_;  // its input_size is taken from buffer_ when applied
   TComTimeouts timeouts_;
   TComBuffer buffer_;
   TComEvents events_ = all_com_events;

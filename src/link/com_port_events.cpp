@@ -107,7 +107,7 @@ TComErrors TCustomComPort::take_line_errors() {
     if (error == ENOTTY || error == EINVAL) return {};
     throw EComPort(10, error);
   }
-  const TComErrors errors = line_errors(error_counts_, now, parity_.Check());
+  const TComErrors errors = line_errors(error_counts_, now, line_.parity.Check());
   error_counts_ = now;
   return errors;
 }
