@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "link/com_link.h"
+#include "link/com_settings.h"
+#include "link/com_thread.h"
+#include "link/com_types.h"
+#include "link/device_control.h"
+#include "link/line_state.h"
+#include "link/serial_device.h"
+
+namespace hxt {
+
+// The serial port component: holds one device while open, its settings, its watcher and the
+// links of its clients, and runs the line events through handlers and links. Everything is
+// called on the thread that opens it (the user-interface thread); the watcher hands events
+// over to that thread's Qt event loop unless SyncMethod is smNone.
+class TCustomComPort : public TComLinkHost {
+ public:
+  TCustomComPort();
+  ~TCustomComPort() override;
+  TCustomComPort(const TCustomComPort&) = delete;
+  TCustomComPort& operator=(const TCustomComPort&) = delete;
+
+  void Open();
+  void Close();
+  bool Connected() const { return connected_; }
+  void SetConnected(bool value);
+
+  // A device name under /dev, or an absolute path. Changing it while open reopens the port.
+  const QString& Port() const { return port_; }
+  void SetPort(const QString& value);
+
+  TBaudRate BaudRate() const { return line_.baud_rate; }
+  void SetBaudRate(TBaudRate value);
+  int32_t CustomBaudRate() const { return line_.custom_baud_rate; }
+  void SetCustomBaudRate(int32_t value);
+  TDataBits DataBits() const { return line_.data_bits; }
+  void SetDataBits(TDataBits value);
+  TStopBits StopBits() const { return line_.stop_bits; }
+  void SetStopBits(TStopBits value);
+  bool DiscardNull() const { return line_.discard_null; }
+  void SetDiscardNull(bool value);
+  uint8_t EventChar() const { return line_.event_char; }
+  void SetEventChar(uint8_t value);
+
+  // Changing a field of these re-applies it to an open device; assigning a whole object
+  // copies every field and re-applies once.
+  TComParity& Parity() { return line_.parity; }
+  const TComParity& Parity() const { return line_.parity; }
+  void SetParity(const TComParity& value) { line_.parity = value; }
+  TComFlowControl& FlowControl() { return line_.flow_control; }
+  const TComFlowControl& FlowControl() const { return line_.flow_control; }
+  void SetFlowControl(const TComFlowControl& value) { line_.flow_control = value; }
+  TComTimeouts& Timeouts() { return timeouts_; }
+  const TComTimeouts& Timeouts() const { return timeouts_; }
+  void SetTimeouts(const TComTimeouts& value) { timeouts_ = value; }
+  TComBuffer& Buffer() { return buffer_; }
+  const TComBuffer& Buffer() const { return buffer_; }
+  void SetBuffer(const TComBuffer& value) { buffer_ = value; }
+
+  // Taken into use at the next Open.
+  TComEvents Events() const { return events_; }
+  void SetEvents(TComEvents value) { events_ = value; }
+  TSyncMethod SyncMethod() const { return sync_method_; }
+  void SetSyncMethod(TSyncMethod value);  // raises code 14 while open
+  bool NotifyArrivalCount() const { return notify_arrival_count_; }
+  void SetNotifyArrivalCount(bool value) { notify_arrival_count_ = value; }
+
+  // Bytes waiting in the device's input queue; also clears its pending line errors.
+  int QueuedInputCount();
+  void PurgeBuffers(bool input, bool output);
+
+  void RegisterLink(TComLink* link) override;
+  void UnRegisterLink(TComLink* link) override;
+
+  // The settings as they go to the device.
+  DeviceSettings device_settings() const;
+
+  std::function<void(TCustomComPort& sender)> OnBeforeOpen;
+  std::function<void(TCustomComPort& sender)> OnAfterOpen;
+  std::function<void(TCustomComPort& sender)> OnBeforeClose;
+  std::function<void(TCustomComPort& sender)> OnAfterClose;
+  std::function<void(TCustomComPort& sender, int count)> OnRxChar;
+  std::function<void(TCustomComPort& sender, const char* buffer, int count)> OnRxBuf;
+  std::function<void(TCustomComPort& sender)> OnTxEmpty;
+  std::function<void(TCustomComPort& sender)> OnBreak;
+  std::function<void(TCustomComPort& sender)> OnRing;
+  std::function<void(TCustomComPort& sender)> OnRxFlag;
+  std::function<void(TCustomComPort& sender)> OnRx80Full;
+  std::function<void(TCustomComPort& sender, bool on)> OnCTSChange;
+  std::function<void(TCustomComPort& sender, bool on)> OnDSRChange;
+  std::function<void(TCustomComPort& sender, bool on)> OnRLSDChange;
+  std::function<void(TCustomComPort& sender, TComErrors errors)> OnError;
+
+ private:
+  std::string device_path() const;
+  void apply_buffer();
+  void apply_device_control();
+  void apply_timeouts();
+  template <class T>
+  void update_line_setting(T& field, T value);
+  void create_watcher();
+  std::exception_ptr stop_watcher();
+
+  // Event dispatch, on the hand-over's thread (com_port_events.cpp).
+  bool alive(uint64_t session) const { return connected_ && session_ == session; }
+  void dispatch(TComEvents events, uint64_t session);
+  void dispatch_event(TComEvent event);
+  void receive();
+  int read_chunk(char* buffer, int count);
+  TComErrors take_line_errors();
+  ModemLines modem_status();
+  enum class ModemLine { cts, dsr, rlsd };
+  // To every link, then to the port's own handler.
+  void report_modem_line(ModemLine line, bool on);
+
+  template <class F>
+  void for_each_link(F&& f);
+  bool registered(const TComLink* link) const;
+  void drop_removed_links();
+
+  QString port_ = "COM1";
+  DeviceSettings line_;  // its input_size is taken from buffer_ when applied
+  TComTimeouts timeouts_;
+  TComBuffer buffer_;
+  TComEvents events_ = all_com_events;
+  TSyncMethod sync_method_ = smThreadSync;
+  bool notify_arrival_count_ = true;
+
+  SerialDevice device_;
+  std::unique_ptr<TComThread> thread_;  // destroyed before the device
+  std::atomic<bool> connected_{false};
+  std::atomic<uint64_t> session_{0};
+  bool closing_ = false;
+  LineCounters error_counts_;
+
+  std::vector<TComLink*> links_;  // removed while being walked: null until the walk ends
+  int walking_links_ = 0;
+};
+
+template <class F>
+void TCustomComPort::for_each_link(F&& f) {
+  ++walking_links_;
+  try {
+    for (std::size_t i = 0; i < links_.size(); ++i) {
+      if (links_[i]) f(*links_[i]);
+    }
+  } catch (...) {
+    --walking_links_;
+    drop_removed_links();
+    throw;
+  }
+  --walking_links_;
+  drop_removed_links();
+}
+
+// The port component the program holds; all behaviour lives in TCustomComPort.
+class TComPort final : public TCustomComPort {};
+
+}  // namespace hxt
