@@ -1,0 +1,58 @@
+#include "display/field_style.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+
+namespace hxt {
+
+void set_background_color(QWidget* widget, const QColor& color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, color);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+void set_combo_background_color(QWidget* combo, const QColor& color) {
+  QPalette palette = combo->palette();
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base}) {
+    palette.setColor(role, color);
+  }
+  combo->setPalette(palette);
+}
+
+void set_text_color(QWidget* widget, const QColor& color) {
+  QPalette palette = widget->palette();
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+    palette.setColor(role, color);
+  }
+  widget->setPalette(palette);
+}
+
+QLabel* make_value_field(QWidget* parent, const QString& name) {
+  auto* field = new QLabel(parent);
+  field->setObjectName(name);
+  field->setFrameStyle(QFrame::Box | QFrame::Plain);
+  field->setLineWidth(1);
+  field->setAlignment(Qt::AlignCenter);
+  field->setAutoFillBackground(true);
+  return field;
+}
+
+QLabel* make_caption(QWidget* parent, const QString& name, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return label;
+}
+
+QLabel* make_heading(QWidget* parent, const QString& name, const QString& text) {
+  QLabel* label = make_caption(parent, name, text);
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
+  label->setAlignment(Qt::AlignCenter);
+  return label;
+}
+
+}  // namespace hxt

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace hxt {
+
+// Value fields and panels take their colours from their own palette, so a colour change
+// reaches them whether or not they are shown.
+void set_background_color(QWidget* widget, const QColor& color);
+void set_text_color(QWidget* widget, const QColor& color);
+// A combo box paints its face and its list in other palette roles than a label.
+void set_combo_background_color(QWidget* combo, const QColor& color);
+
+// A value field: a bordered static text with centred text and its own background.
+QLabel* make_value_field(QWidget* parent, const QString& name);
+
+// A caption or heading label; headings are bold.
+QLabel* make_caption(QWidget* parent, const QString& name, const QString& text);
+QLabel* make_heading(QWidget* parent, const QString& name, const QString& text);
+
+}  // namespace hxt
