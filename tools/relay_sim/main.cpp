@@ -1,0 +1,49 @@
+// hxt8120-relay-sim: stands in for an NGR monitor relay on a pseudo-terminal or a serial device.
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "relay_sim/options.h"
+#include "relay_sim/pty_output.h"
+#include "relay_sim/serial_output.h"
+#include "relay_sim/simulator.h"
+#include "relay_sim/stop_signal.h"
+
+int main(int argc, char** argv) {
+  namespace rs = hxt::relay_sim;
+  const rs::ParseResult parsed = rs::parse_options(argc, argv);
+  if (parsed.help) {
+    std::fputs(rs::usage_text().c_str(), stdout);
+    return 0;
+  }
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "hxt8120-relay-sim: %s\nTry 'hxt8120-relay-sim --help'.\n",
+                 parsed.error.c_str());
+    return 2;
+  }
+  for (const std::string& warning : parsed.warnings) {
+    std::fprintf(stderr, "hxt8120-relay-sim: warning: %s\n", warning.c_str());
+  }
+  const rs::Options& options = parsed.options;
+
+  rs::install_stop_signals();
+  rs::SendStats stats;
+  int status = 0;
+  try {
+    std::unique_ptr<rs::Output> output;
+    if (options.device.empty()) {
+      output = rs::PtyOutput::open();
+    } else {
+      output = rs::SerialOutput::open(options.device);
+    }
+    std::printf("%s\n", output->path().c_str());
+    std::fflush(stdout);
+    rs::run_simulator(options, *output, stats);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "hxt8120-relay-sim: %s\n", e.what());
+    status = 1;
+  }
+  if (options.stats) std::fprintf(stderr, "%s\n", rs::format_stats(stats).c_str());
+  return status;
+}

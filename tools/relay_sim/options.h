@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "relay_sim/scenario.h"
+
+namespace hxt::relay_sim {
+
+// How the simulator was asked to run.
+struct Options {
+  ScenarioConfig scenario;
+  double rate = 4.0;   // packets per second
+  bool pace = false;   // bytes at line speed instead of one write per packet
+  int64_t count = -1;  // whole packets to send; -1 runs until a signal
+  std::string device;  // empty: a new pseudo-terminal
+  bool stats = false;
+  bool print_packets = false;
+};
+
+struct ParseResult {
+  Options options;
+  bool help = false;
+  std::string error;                  // set when the command line cannot be used
+  std::vector<std::string> warnings;  // usable, but something was changed
+};
+
+ParseResult parse_options(int argc, const char* const* argv);
+
+std::string usage_text();
+
+}  // namespace hxt::relay_sim
