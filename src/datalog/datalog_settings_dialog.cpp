@@ -174,11 +174,12 @@ TDatalog_SettingsF::TDatalog_SettingsF(QWidget* owner, WorkingSettings& settings
 
 void TDatalog_SettingsF::build_layout() {
   const int arrow_height = s_rate->sizeHint().height() / 2;
+  SaveRate_Switch->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   auto* arrows = new QVBoxLayout(SaveRate_Switch);
   arrows->setContentsMargins(0, 0, 0, 0);
   arrows->setSpacing(0);
   for (QToolButton* button : {up_button_, down_button_}) {
-    button->setFixedSize(arrow_height + 4, arrow_height);
+    button->setFixedSize(arrow_height + 6, arrow_height);
     arrows->addWidget(button);
   }
 
@@ -187,11 +188,13 @@ void TDatalog_SettingsF::build_layout() {
   file_row->addWidget(DatalogFile_E);
   file_row->addWidget(Button1);
 
+  auto* rate_field = new QHBoxLayout;
+  rate_field->setSpacing(1);
+  rate_field->addWidget(s_rate);
+  rate_field->addWidget(SaveRate_Switch);
   auto* rate_row = new QHBoxLayout;
   rate_row->addWidget(Label5);
-  rate_row->addWidget(s_rate);
-  rate_row->addSpacing(-rate_row->spacing());
-  rate_row->addWidget(SaveRate_Switch);
+  rate_row->addLayout(rate_field);
   rate_row->addStretch();
 
   auto* groups = new QGridLayout(Datalog_GB);
