@@ -1,0 +1,64 @@
+#include "settings/program_settings_dialog.h"
+
+#include <QCheckBox>
+#include <QColor>
+#include <QHBoxLayout>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace hxt {
+
+TSettings_F::TSettings_F(QWidget* owner, WorkingSettings& settings, const QColor& background)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      settings_(settings),
+      save_RB(new QRadioButton(QStringLiteral("On exit, remember values for next time"), this)),
+      defaults_RB(new QRadioButton(QStringLiteral("Use default values next time"), this)),
+      ok_B(new QPushButton(QStringLiteral("OK"), this)),
+      show_prompt_CB(new QCheckBox(QStringLiteral("Always show this prompt"), this)) {
+  setObjectName(QStringLiteral("Settings_F"));
+  setWindowTitle(QStringLiteral("Program Settings"));
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, background);
+  setPalette(colours);
+  setAutoFillBackground(true);
+
+  save_RB->setObjectName(QStringLiteral("save_RB"));
+  defaults_RB->setObjectName(QStringLiteral("defaults_RB"));
+  ok_B->setObjectName(QStringLiteral("ok_B"));
+  show_prompt_CB->setObjectName(QStringLiteral("show_prompt_CB"));
+  ok_B->setDefault(true);
+
+  auto* ok_row = new QHBoxLayout;
+  ok_row->addStretch();
+  ok_row->addWidget(ok_B);
+  ok_row->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->setSpacing(8);
+  layout->addWidget(save_RB);
+  layout->addWidget(defaults_RB);
+  layout->addLayout(ok_row);
+  layout->addWidget(show_prompt_CB);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  (settings.use_settings ? save_RB : defaults_RB)->setChecked(true);
+  show_prompt_CB->setChecked(settings.show_prompt);
+  ok_B->setFocus();
+
+  connect(ok_B, &QPushButton::clicked, this, &TSettings_F::ok_BClick);
+}
+
+void TSettings_F::ok_BClick() {
+  settings_.show_prompt = show_prompt_CB->isChecked();
+  settings_.use_settings = save_RB->isChecked();
+  accept();
+}
+
+void run_program_settings(QWidget* owner, WorkingSettings& settings, const QColor& background) {
+  TSettings_F dialog(owner, settings, background);
+  dialog.exec();
+}
+
+}  // namespace hxt

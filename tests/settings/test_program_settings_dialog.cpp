@@ -1,0 +1,114 @@
+#include "settings/program_settings_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QColor>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWidget>
+
+#include "support/modal_driver.h"
+
+namespace hxt {
+namespace {
+
+using test::click;
+using test::named;
+using test::on_modal;
+
+const QColor window_colour{12, 34, 56};
+
+struct Opening {
+  bool use_settings;
+  bool show_prompt;
+};
+
+class ProgramSettingsOpening : public ::testing::TestWithParam<Opening> {};
+
+TEST_P(ProgramSettingsOpening, PreselectsTheCurrentChoiceAndWritesNothingWhenClosedOtherwise) {
+  WorkingSettings settings;
+  settings.use_settings = GetParam().use_settings;
+  settings.show_prompt = GetParam().show_prompt;
+  const WorkingSettings before = settings;
+  bool seen = false;
+  on_modal(named("Settings_F"), [&](QWidget* dialog) {
+    seen = true;
+    auto* save = dialog->findChild<QRadioButton*>("save_RB");
+    auto* defaults = dialog->findChild<QRadioButton*>("defaults_RB");
+    auto* prompt = dialog->findChild<QCheckBox*>("show_prompt_CB");
+    ASSERT_TRUE(save && defaults && prompt && dialog->findChild<QPushButton*>("ok_B"));
+    EXPECT_EQ(dialog->windowTitle(), "Program Settings");
+    EXPECT_EQ(save->text(), "On exit, remember values for next time");
+    EXPECT_EQ(defaults->text(), "Use default values next time");
+    EXPECT_EQ(dialog->findChild<QPushButton*>("ok_B")->text(), "OK");
+    EXPECT_EQ(prompt->text(), "Always show this prompt");
+    EXPECT_EQ(save->isChecked(), GetParam().use_settings);
+    EXPECT_EQ(defaults->isChecked(), !GetParam().use_settings);
+    EXPECT_EQ(prompt->isChecked(), GetParam().show_prompt);
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(dialog->palette().color(QPalette::Window), window_colour);
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    // Change both choices, then leave the way a user without OK would.
+    (settings.use_settings ? defaults : save)->click();
+    prompt->click();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &escape);
+  });
+  run_program_settings(nullptr, settings, window_colour);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(settings.use_settings, before.use_settings);
+  EXPECT_EQ(settings.show_prompt, before.show_prompt);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllChoices, ProgramSettingsOpening,
+                         ::testing::Values(Opening{true, true}, Opening{true, false},
+                                           Opening{false, true}, Opening{false, false}));
+
+TEST(ProgramSettingsDialog, OkWritesTheChoiceAndThePrompt) {
+  WorkingSettings settings;
+  settings.use_settings = false;
+  settings.show_prompt = true;
+  settings.voltage = 7;
+  on_modal(named("Settings_F"), [](QWidget* dialog) {
+    click(dialog, "save_RB");
+    click(dialog, "show_prompt_CB");
+    click(dialog, "ok_B");
+  });
+  run_program_settings(nullptr, settings, window_colour);
+  EXPECT_TRUE(settings.use_settings);
+  EXPECT_FALSE(settings.show_prompt);
+  EXPECT_EQ(settings.voltage, 7);
+}
+
+TEST(ProgramSettingsDialog, OkWithoutChangesKeepsTheValues) {
+  for (const bool use : {false, true}) {
+    WorkingSettings settings;
+    settings.use_settings = use;
+    settings.show_prompt = !use;
+    on_modal(named("Settings_F"), [](QWidget* dialog) { click(dialog, "ok_B"); });
+    run_program_settings(nullptr, settings, window_colour);
+    EXPECT_EQ(settings.use_settings, use);
+    EXPECT_EQ(settings.show_prompt, !use);
+  }
+}
+
+TEST(ProgramSettingsDialog, OpensCentredOnTheOwner) {
+  QWidget owner;
+  owner.setGeometry(100, 80, 700, 500);
+  owner.show();
+  WorkingSettings settings;
+  QPoint dialog_centre;
+  on_modal(named("Settings_F"), [&](QWidget* dialog) {
+    dialog_centre = dialog->geometry().center();
+    click(dialog, "ok_B");
+  });
+  run_program_settings(&owner, settings, window_colour);
+  const QPoint offset = dialog_centre - owner.geometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2);
+}
+
+}  // namespace
+}  // namespace hxt
