@@ -107,11 +107,8 @@ void LinkSupervisor::Sync_Step() {
     ComDataPacket1_.DiscardBuffer();  // the size may have been 1024 already
     ComPort1_.PurgeBuffers(true, true);
     enable(Timer1_);
-  } else if (state_.data_seen || bytes_waiting()) {
-    // Bytes are read as soon as they arrive, so those of the last step sit in the assembler
-    // rather than in the port's queue; both count as a line that was not quiet.
+  } else if (state_.data_seen || ComPort1_.QueuedInputCount() != 0) {
     ComPort1_.PurgeBuffers(true, true);
-    ComDataPacket1_.DiscardBuffer();
   } else {
     Timer1_.stop();
     ComDataPacket1_.SetSize(packet_size);

@@ -94,8 +94,10 @@ class LinkSupervisor {
   void report_open_failure(const std::string& port_name, const OpenFailure& failure);
   bool write_datalog_line();
   void report_datalog_error();
-  // Bytes beyond the packet just handled: still queued at the port or already taken by the
-  // assembler. Either means the line was not quiet, or the framing is wrong.
+  // Bytes beyond the packet just handled, still queued at the port or read into the assembler
+  // as part of a packet: the packet did not end where the relay's did. Ports read whatever is
+  // queued at once, and pseudo-terminals and USB adapters hand bytes over in bursts, so the
+  // queue alone is often empty behind a packet cut in the wrong place.
   bool bytes_waiting();
   bool went_offline_since(uint64_t epoch) const { return offline_epoch_ != epoch; }
   // Starts a stopped timer; a running one keeps its schedule.

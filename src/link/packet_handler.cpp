@@ -38,7 +38,9 @@ void LinkSupervisor::ComDataPacket1Packet(const std::string& packet) {
 }
 
 bool LinkSupervisor::bytes_waiting() {
-  if (!ComDataPacket1_.Buffer().empty()) return true;
+  // Whole packets behind this one arrived together after a stall and are still in step.
+  const auto size = static_cast<std::size_t>(ComDataPacket1_.Size());
+  if (size > 0 && ComDataPacket1_.Buffer().size() % size != 0) return true;
   try {
     return ComPort1_.QueuedInputCount() != 0;
   } catch (const EComPort&) {
