@@ -46,6 +46,12 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // How many reads the stream took, to tell the cost per wake-up from the cost per byte.
+  // Declared before the port, which must not outlive a link it holds.
+  hxt::TComLink chunk_counter;
+  int64_t chunks = 0;
+  chunk_counter.OnRxBuf = [&](const char*, int) { ++chunks; };
+
   hxt::TComPort port;
   port.SetPort(QString::fromLocal8Bit(argv[1]));
   port.SetBaudRate(hxt::br38400);
@@ -64,10 +70,6 @@ int main(int argc, char** argv) {
     bytes += static_cast<int64_t>(packet.size());
   });
 
-  // How many reads the stream took, to tell the cost per wake-up from the cost per byte.
-  hxt::TComLink chunk_counter;
-  int64_t chunks = 0;
-  chunk_counter.OnRxBuf = [&](const char*, int) { ++chunks; };
   port.RegisterLink(&chunk_counter);
 
   try {
@@ -85,7 +87,6 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
   const double cpu = cpu_seconds() - cpu_before;
   port.Close();
-  port.UnRegisterLink(&chunk_counter);
 
   std::printf(
       "seconds=%.2f cpu_seconds=%.4f cpu_percent=%.3f packets_received=%lld "

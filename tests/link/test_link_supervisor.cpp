@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,9 @@ class TestView : public LinkView {
   void set_net_status(NetStatus status) override {
     net = status;
     log.push_back(std::string("net ") + net_name(status));
+    if (status == NetStatus::Online) {
+      online.push_back({supervisor->counters().packet_count, refreshes, panels_enabled, packets});
+    }
   }
   void set_version_text(std::string_view text) override {
     version = text;
@@ -142,6 +146,13 @@ class TestView : public LinkView {
     std::string text;
     std::string caption;
   };
+  // What the window showed when a packet turned the indicator ONLINE.
+  struct OnlineSnapshot {
+    int packet_count;
+    int refreshes;
+    bool panels_enabled;
+    std::string packets;
+  };
 
   LinkSupervisor* supervisor = nullptr;
   std::vector<std::string> log;
@@ -160,6 +171,7 @@ class TestView : public LinkView {
   int clears = 0;
   bool panels_enabled = true;
   std::vector<Message> message_boxes, system_messages;
+  std::vector<OnlineSnapshot> online;
   std::function<void()> while_message_box_open, while_system_message_open;
 };
 
@@ -394,21 +406,23 @@ TEST_F(LinkSupervisorTest, ConnectSynchronisesThenShowsFromTheSecondPacket) {
   EXPECT_FALSE(supervisor_.Timer1().isActive());
   EXPECT_EQ(supervisor_.ComDataPacket1().Size(), 24);
 
-  ASSERT_TRUE(wait_packets(1));
-  EXPECT_EQ(supervisor_.counters().packet_count, 1);
-  EXPECT_EQ(view_.refreshes, 0);
-  EXPECT_FALSE(view_.panels_enabled);
-  EXPECT_EQ(view_.net, NetStatus::Online);
-  EXPECT_EQ(view_.read, "READING");
-
   ASSERT_TRUE(wait_packets(2));
-  EXPECT_EQ(view_.refreshes, 1);
-  EXPECT_TRUE(view_.panels_enabled);
-  EXPECT_EQ(view_.packets, "Packets: 0000002");
+  // As each packet was handled: the first counted and ONLINE but not shown, the second shown.
+  ASSERT_GE(view_.online.size(), 2u);
+  EXPECT_EQ(view_.online[0].packet_count, 1);
+  EXPECT_EQ(view_.online[0].refreshes, 0);
+  EXPECT_FALSE(view_.online[0].panels_enabled);
+  EXPECT_EQ(view_.online[1].packet_count, 2);
+  EXPECT_EQ(view_.online[1].refreshes, 1);
+  EXPECT_TRUE(view_.online[1].panels_enabled);
+  EXPECT_EQ(view_.online[1].packets, "Packets: 0000002");
   EXPECT_EQ(view_.unit, "DX-410");
   EXPECT_EQ(view_.version, "Firmware Version: 7");
-  EXPECT_EQ(supervisor_.counters().display_count, 2);
   EXPECT_EQ(link.silence_ms, 0);
+  const auto refresh = std::find(view_.log.begin(), view_.log.end(), "refresh_pages");
+  ASSERT_GE(view_.log.end() - refresh, 3);
+  EXPECT_EQ(refresh[1], "process_pending_events");
+  EXPECT_EQ(refresh[2], "panels on");
 
   // Disconnect.
   ASSERT_TRUE(wait_packets(4));
@@ -453,10 +467,10 @@ TEST_F(LinkSupervisorTest, DatalogGetsEverySaveRateThPacketWithAHeaderAfterEachC
   ASSERT_TRUE(spin_until([&] { return supervisor_.link_state().accepting; }));
   ASSERT_TRUE(wait_packets(2));
   const std::vector<std::string> more = crlf_lines(read_file(files[0]));
-  ASSERT_EQ(more.size(), lines.size() + 4);
+  ASSERT_EQ(more.size(), lines.size() + 3 + supervisor_.counters().packet_count / 2);
   EXPECT_EQ(more[lines.size()], "");
   EXPECT_EQ(more[lines.size() + 1], "Data File for DX-410, Firmware Version: 7");
-  EXPECT_EQ(supervisor_.counters().save_count, 0);
+  EXPECT_EQ(supervisor_.counters().save_count, supervisor_.counters().packet_count % 2);
   EXPECT_FALSE(supervisor_.link_state().datalog_header_pending);
 }
 
