@@ -8,37 +8,10 @@
 #include <tuple>
 #include <vector>
 
+#include "distinct_record.h"
+
 namespace hxt {
 namespace {
-
-// Every value differs from its read default, and the integers from one another.
-PreferencesRecord distinct_record() {
-  PreferencesRecord r;
-  r.port = "ttyUSB3";
-  r.FileName = "/var/log/relay/site4";
-  r.datalog_enable = true;
-  r.save_main = false;
-  r.save_network = true;
-  r.save_tripstat = false;
-  r.save_setpointstat = true;
-  r.save_portA = false;
-  r.save_portG = true;
-  r.save_portH = false;
-  r.ct_selected = true;
-  r.voltage_selected = true;
-  r.show_prompt = false;
-  r.use_settings = true;
-  r.Top = -40;
-  r.Left = 1210;
-  r.voltage = 7;
-  r.save_rate = 30;
-  r.model_type = 2;
-  r.ct_series = 3;
-  r.ef_connection = 4;
-  r.ct_primary = 1500;
-  r.ct_secondary = 6;
-  return r;
-}
 
 std::optional<std::string> none = std::nullopt;
 

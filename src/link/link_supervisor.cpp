@@ -1,0 +1,44 @@
+#include "link/link_supervisor.h"
+
+namespace hxt {
+
+LinkSupervisor::LinkSupervisor(WorkingSettings& settings, LinkView& view)
+    : settings_(settings), view_(view), datalog_([this] { report_datalog_error(); }) {
+  ComPort1_.SetBaudRate(br38400);
+  ComPort1_.SetDataBits(dbEight);
+  ComPort1_.SetStopBits(sbOneStopBit);
+  ComPort1_.Parity().SetBits(prNone);
+  ComPort1_.SetEvents(all_com_events);
+  ComPort1_.Buffer().SetInputSize(2 * packet_size);
+  TComFlowControl& flow = ComPort1_.FlowControl();
+  flow.SetOutCTSFlow(false);
+  flow.SetOutDSRFlow(false);
+  flow.SetControlDTR(dtrEnable);
+  flow.SetControlRTS(rtsEnable);
+  flow.SetXonXoffOut(false);
+  flow.SetXonXoffIn(false);
+
+  ComDataPacket1_.SetSize(sync_packet_size);
+  ComDataPacket1_.SetMaxBufferSize(sync_packet_size + 4);
+  ComDataPacket1_.SetComPort(&ComPort1_);
+  ComDataPacket1_.SetOnPacket(
+      [this](TComDataPacket&, const std::string& packet) { ComDataPacket1Packet(packet); });
+
+  Timer1_.setInterval(sync_interval_ms);
+  status_Timer_.setInterval(silence_tick_ms);
+  LED_Timer_.setInterval(flash_interval_ms);
+  QObject::connect(&Timer1_, &QTimer::timeout, &Timer1_, [this] { TimeInterval(); });
+  QObject::connect(&status_Timer_, &QTimer::timeout, &status_Timer_,
+                   [this] { status_TimerTimer(); });
+  QObject::connect(&LED_Timer_, &QTimer::timeout, &LED_Timer_, [this] { Flash_Interval(); });
+}
+
+void LinkSupervisor::enable(QTimer& timer) {
+  if (!timer.isActive()) timer.start();
+}
+
+void LinkSupervisor::Flash_Interval() {
+  Flash_Update();
+}
+
+}  // namespace hxt
