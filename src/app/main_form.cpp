@@ -1,0 +1,281 @@
+#include "app/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/message_box.h"
+#include "app/value_field_accessible.h"
+#include "app/window_placement.h"
+#include "display/color_panel.h"
+#include "display/details_page.h"
+#include "display/main_page.h"
+#include "display/panel_button.h"
+#include "display/row_widgets.h"
+#include "display/status_bar.h"
+#include "display/value_tables.h"
+#include "link/link_supervisor.h"
+#include "link/port_entry.h"
+#include "settings/preferences_store.h"
+#include "settings/program_settings_dialog.h"
+
+namespace hxt {
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("MainForm"));
+
+  // The pages and the status bar share one container: the layouts place them in its
+  // coordinates, and the window is sized to hold it exactly.
+  Client_P = new QWidget(this);
+  Client_P->setObjectName(QStringLiteral("Client_P"));
+  Client_P->setAutoFillBackground(true);
+  setCentralWidget(Client_P);
+  Main_Panel = new MainPage(Client_P);
+  Detail_Panel = new DetailsPage(Client_P);
+  Status_P = new StatusBar(Client_P);
+  pages_ = std::make_unique<PageSet>(*Main_Panel, *Detail_Panel, *Status_P);
+  link_ = std::make_unique<LinkSupervisor>(settings_, *this);
+
+  build_menu();
+  connect_controls();
+
+  // Creation order: the port search shows until the first list is built, the preferences are
+  // read, the link is offline, the Main page is up with its start-up captions and colours,
+  // and only then are the stored settings applied and the ports listed.
+  Main_Panel->show_port_search(true);
+  setWindowTitle(QString::fromLatin1(program_name));
+
+  PreferencesStore store;
+  if (store.first_start()) store.reset();
+  store.load(preferences_);
+  settings_damaged_ = store.damaged();
+
+  link_->counters().settings_changed = false;
+  Go_Offline();
+
+  Simple_ButtonClick();
+  set_base_captions();
+
+  Main_Panel->Color_P->hide_BClick();
+  set_colors(ColorScheme{});
+
+  Status_P->unit_type_CB->clear();
+  Status_P->unit_type_CB->addItem(QStringLiteral("MRX-7410"));
+
+  apply_start_preferences();
+
+  if (settings_damaged_) {
+    QTimer::singleShot(0, this, &TMainForm::report_damaged_settings);
+  }
+}
+
+// The port closes while the window it reports to is still whole.
+TMainForm::~TMainForm() {
+  link_.reset();
+}
+
+int TMainForm::unit_variant() const {
+  return link_->record().unit_variant;
+}
+
+bool TMainForm::model_flag() const {
+  return link_->record().model_flag;
+}
+
+StatusRecord& TMainForm::record() {
+  return link_->record();
+}
+
+void TMainForm::connect_controls() {
+  connect(Main_Panel->Details, &QPushButton::clicked, this, &TMainForm::DetailsClick);
+  connect(Detail_Panel->Simple_Button, &QPushButton::clicked, this, &TMainForm::Simple_ButtonClick);
+  connect(Main_Panel->Comm_Button, &QPushButton::clicked, this, &TMainForm::Comm_ButtonClick);
+  connect(Status_P, &StatusBar::netstatus_clicked, this, &TMainForm::Comm_ButtonClick);
+  // activated: only a choice by the user, not the rebuilt list selecting its first entry.
+  connect(Main_Panel->comport_CB, &QComboBox::activated, this, &TMainForm::comport_CBChange);
+  Main_Panel->comport_CB->installEventFilter(this);
+  connect(Status_P->unit_type_CB, &QComboBox::activated, this, &TMainForm::unit_type_CBSelect);
+  connect(Status_P, &StatusBar::datalog_clicked, this, &TMainForm::Change_Datalog_Settings);
+  connect(Status_P, &StatusBar::ct_clicked, this, &TMainForm::EFCTRating1Click);
+  connect(Status_P, &StatusBar::voltage_clicked, this, &TMainForm::VoltageSetting1Click);
+  connect(Main_Panel, &MainPage::colors_changed, this, &TMainForm::set_colors);
+}
+
+// The list opens on a click or on the keys that drop it down; it is rebuilt first, so that it
+// shows the ports as they are now.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Main_Panel->comport_CB && Main_Panel->comport_CB->isEnabled()) {
+    bool opens = false;
+    if (event->type() == QEvent::MouseButtonPress) {
+      opens = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    } else if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      opens = key->key() == Qt::Key_F4 || key->key() == Qt::Key_Space ||
+              ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) &&
+               key->modifiers().testFlag(Qt::AltModifier));
+    }
+    if (opens) comport_CBDropDown();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::apply_start_preferences() {
+  const StartPreferences start =
+      apply_at_start(preferences_, local_factory_file_name(), Status_P->unit_type_CB->count() - 1);
+  settings_ = start.settings;
+  record().unit_variant = start.unit_variant;
+  if (start.move_window) place_window(start.left, start.top);
+
+  Status_P->set_net_status(NetStatus::Offline);
+  show_datalog_state();
+  select_unit_selector(start.unit_variant);
+  link_->counters().last_variant = start.unit_variant;
+  apply_variant_labels();
+
+  Find_Comports();
+  select_stored_port();
+}
+
+void TMainForm::select_stored_port() {
+  QComboBox* ports = Main_Panel->comport_CB;
+  const std::string stored = port_entry_name(settings_.port);
+  for (int i = 0; i < ports->count(); ++i) {
+    if (port_entry_name(ports->itemText(i).toStdString()) == stored) {
+      ports->setCurrentIndex(i);
+      break;
+    }
+  }
+  set_network_text(port_entry_name(port_text()));
+}
+
+void TMainForm::place_window(int left, int top) {
+  // The frame's size is known only once the window has been laid out; the client's size and
+  // the menu give it closely enough to decide whether the title bar is on a screen.
+  const QRect frame(QPoint(left, top), size());
+  QList<QRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    screens.push_back(screen->availableGeometry());
+  }
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  move(place_on_screens(frame, screens, primary ? primary->availableGeometry() : QRect()));
+}
+
+void TMainForm::report_damaged_settings() {
+  ShowMessageBox(this,
+                 QStringLiteral("The settings file was damaged; default values are used where "
+                                "values could not be read."),
+                 QString::fromLatin1(program_name), buttons_ok);
+}
+
+void TMainForm::Exit1Click() {
+  close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+void TMainForm::FormClose() {
+  Go_Offline();
+  if (settings_.show_prompt && link_->counters().settings_changed) {
+    run_program_settings(this, settings_, colors_.background);
+  }
+  save_preferences();
+}
+
+void TMainForm::save_preferences() {
+  preferences_ = collect_at_exit(settings_, unit_variant(), pos().y(), pos().x());
+  PreferencesStore store;
+  if (!store.save(preferences_)) {
+    ShowMessageBox(this,
+                   QStringLiteral("The settings could not be saved to\n%1.").arg(store.file_name()),
+                   QString::fromLatin1(program_name), buttons_ok);
+  }
+}
+
+void TMainForm::set_caption(const char* page) {
+  QString caption = QString::fromLatin1(program_name);
+  caption += QLatin1String(page);
+  setWindowTitle(caption);
+}
+
+void TMainForm::DetailsClick() {
+  const QSize client = pages_->apply_details_layout(Client_P->width());
+  Main_Panel->hide();
+  Detail_Panel->show();
+  fit_window(client);
+  set_caption(": Details Page");
+}
+
+void TMainForm::Simple_ButtonClick() {
+  const QSize client = pages_->apply_main_layout(Client_P->width());
+  Main_Panel->show();
+  Detail_Panel->hide();
+  fit_window(client);
+  set_caption(": Main Page");
+}
+
+void TMainForm::fit_window(const QSize& client) {
+  Client_P->setFixedSize(client);
+  const int menu_height = menuBar()->heightForWidth(client.width());
+  setFixedSize(client.width(),
+               client.height() + (menu_height > 0 ? menu_height : menuBar()->sizeHint().height()));
+}
+
+void TMainForm::set_colors(const ColorScheme& scheme) {
+  colors_ = scheme;
+  QPalette palette = Client_P->palette();
+  palette.setColor(QPalette::Window, scheme.background);
+  Client_P->setPalette(palette);
+  pages_->apply_colors(scheme);
+}
+
+void TMainForm::unit_type_CBSelect() {
+  record().unit_variant = Status_P->unit_type_CB->currentIndex();
+  apply_variant_labels();
+}
+
+void TMainForm::unit_PClick() {}
+
+void TMainForm::apply_variant_labels() {
+  pages_->apply_variant_labels(unit_variant());
+  name_value_fields();
+  update_system_panels();
+}
+
+void TMainForm::update_system_panels() {
+  pages_->update_system_panels(unit_variant(), model_flag(), settings_,
+                               current_resistor_multiplier());
+}
+
+void TMainForm::set_base_captions() {
+  pages_->set_base_captions();
+  name_value_fields();
+}
+
+// A screen reader reads a value field by its row's caption, "GF Trip Time (s): 0.1".
+void TMainForm::name_value_fields() {
+  for (const PageRowWidgets* rows : {&Main_Panel->rows(), &Detail_Panel->rows()}) {
+    for (const RowWidgets& row : *rows) set_value_field_name(row.value, row.caption->text());
+  }
+}
+
+void TMainForm::show_datalog_state() {
+  Status_P->set_datalog_state(settings_.datalog_enable);
+}
+
+}  // namespace hxt
