@@ -1,0 +1,52 @@
+#include "app/program_entry.h"
+
+#include <QIcon>
+#include <QString>
+#include <exception>
+#include <memory>
+
+#include "app/app_resources.h"
+#include "app/application.h"
+#include "app/main_form.h"
+#include "app/message_box.h"
+#include "app/single_instance.h"
+#include "link/cport_domain.h"
+
+namespace hxt {
+
+int run_program(int argc, char** argv) {
+  const QString name = QString::fromLatin1(program_name);
+  // Held until the process ends; the kernel drops the lock with it, also after a crash.
+  const SingleInstance instance(SingleInstance::default_lock_path(name));
+
+  std::unique_ptr<HxtApplication> own_app;
+  if (QCoreApplication::instance() == nullptr) {
+    own_app = std::make_unique<HxtApplication>(argc, argv);
+  }
+  QCoreApplication::setApplicationName(name);
+
+  if (instance.another_is_running()) {
+    ShowMessageBox(nullptr,
+                   QStringLiteral("There is already an instance of %1 running.\n"
+                                  "You cannot run more than one instance of %1.")
+                       .arg(name),
+                   QStringLiteral("Loading Error"), buttons_ok);
+    return 0;
+  }
+
+  try {
+    init_app_resources();
+    QApplication::setWindowIcon(QIcon(QString::fromLatin1(app_icon_path)));
+    bind_cport_domain();
+    TMainForm MainForm;
+    MainForm.show();
+    QApplication::exec();
+  } catch (const std::exception& e) {
+    HxtApplication::show_exception(QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    HxtApplication::show_exception(QStringLiteral("An unknown error occurred."));
+  }
+  return 0;
+}
+
+}  // namespace hxt

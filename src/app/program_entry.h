@@ -1,0 +1,10 @@
+#pragma once
+
+namespace hxt {
+
+// The process entry: refuses to run beside another copy, else runs the main window until it
+// is closed. Uses the application object that exists, or makes one. Returns the exit code,
+// which is 0 on every path.
+int run_program(int argc, char** argv);
+
+}  // namespace hxt
