@@ -1,0 +1,569 @@
+// The whole monitor against the relay simulator on a pseudo-terminal: the real window, the real
+// serial layer and the real datalog. The simulator encodes its packets with its own code, so
+// what the pages show checks the program's decoding and tables from outside.
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+#include "app/message_box.h"
+#include "display/colors.h"
+#include "display/details_page.h"
+#include "display/main_page.h"
+#include "display/panel_button.h"
+#include "display/status_bar.h"
+#include "link/link_supervisor.h"
+#include "relay_sim/relay_packet.h"
+#include "relay_sim/scenario.h"
+#include "support/modal_driver.h"
+
+namespace hxt {
+namespace {
+
+namespace fs = std::filesystem;
+namespace rs = relay_sim;
+
+struct TestEnvironment {
+  fs::path config_home = make_temp_dir("hxt-e2e-config-XXXXXX");
+  fs::path runtime_dir = make_temp_dir("hxt-e2e-runtime-XXXXXX");
+  fs::path data_dir = make_temp_dir("hxt-e2e-data-XXXXXX");
+
+  TestEnvironment() {
+    ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+  }
+  ~TestEnvironment() {
+    std::error_code ignored;
+    for (const fs::path& p : {config_home, runtime_dir, data_dir}) fs::remove_all(p, ignored);
+  }
+  static fs::path make_temp_dir(const char* pattern) {
+    std::string path = (fs::temp_directory_path() / pattern).string();
+    return ::mkdtemp(path.data()) != nullptr ? fs::path(path) : fs::path();
+  }
+};
+
+const TestEnvironment& environment() {
+  static const TestEnvironment env;
+  return env;
+}
+[[maybe_unused]] const TestEnvironment& environment_before_main = environment();
+
+// Waits, running the event loop, until `done` holds; the deadline only keeps a broken run from
+// hanging the suite.
+bool wait_until(const std::function<bool()>& done, int deadline_ms = 60000) {
+  QDeadlineTimer deadline(deadline_ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QTest::qWait(2);
+  }
+  return true;
+}
+
+// hxt8120-relay-sim on a new pseudo-terminal, stopped with SIGTERM when the test ends.
+class Simulator {
+ public:
+  explicit Simulator(const QStringList& args) {
+    process_.start(QCoreApplication::applicationDirPath() + "/hxt8120-relay-sim", args);
+    if (!process_.waitForStarted()) return;
+    while (!process_.canReadLine() && process_.waitForReadyRead(30000)) {
+    }
+    path_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+  }
+  ~Simulator() {
+    process_.terminate();
+    if (!process_.waitForFinished(30000)) process_.kill();
+  }
+  const QString& path() const { return path_; }
+
+ private:
+  QProcess process_;
+  QString path_;
+};
+
+QString text_of(TMainForm& w, const char* name) {
+  auto* label = w.findChild<QLabel*>(QString::fromLatin1(name));
+  return label != nullptr ? label->text() : QStringLiteral("<no %1>").arg(name);
+}
+
+// Shown on its page, whichever page is up: a hidden row keeps its place but is not drawn.
+bool shown(TMainForm& w, const char* name) {
+  auto* widget = w.findChild<QWidget*>(QString::fromLatin1(name));
+  return widget != nullptr && !widget->isHidden();
+}
+
+class MonitorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::error_code ignored;
+    fs::remove_all(environment().config_home / "Norvane", ignored);
+    window_ = std::make_unique<TMainForm>();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+  void TearDown() override {
+    window_->working_settings().show_prompt = false;  // no exit prompt to answer
+    window_->close();
+    window_.reset();
+  }
+
+  // Offers `path` in the port list as the simulator's users do, picks it and presses Enable.
+  void connect_to(const QString& path) {
+    ::setenv("HXT8120_EXTRA_PORTS", path.toLocal8Bit().constData(), 1);
+    QComboBox* ports = window_->Main_Panel->comport_CB;
+    QTest::mouseClick(ports, Qt::LeftButton);  // opening the list probes the ports again
+    ports->hidePopup();
+    const int index = ports->findText(path);
+    ASSERT_GE(index, 0) << path.toStdString();
+    ports->setCurrentIndex(index);
+    emit ports->activated(index);
+    QTest::mouseClick(window_->Main_Panel->Comm_Button, Qt::LeftButton);
+    ASSERT_EQ(window_->Main_Panel->Comm_Button->text(), "Disable");
+  }
+
+  // The packet period whose values the pages show, from the record head the relay counts with.
+  int64_t shown_index() { return text_of(*window_, "detail_recordhead_E").toLongLong(); }
+
+  bool displaying() { return !window_->Status_P->version_P->text().isEmpty(); }
+
+  std::unique_ptr<TMainForm> window_;
+};
+
+struct Variant {
+  const char* name;
+  QStringList args;
+  int unit_variant;
+  bool model_flag;
+  const char* unit;
+  const char* gf_time;     // code 3
+  const char* gf_setting;  // code 5, with no CT chosen
+  const char* gf_time_caption;
+  const char* current_caption;
+  bool pulse_shown;
+  bool trip_mode_shown;
+  bool k1_function_shown;
+  bool ct_latch_shown;
+};
+
+void PrintTo(const Variant& v, std::ostream* out) {
+  *out << v.name;
+}
+
+class VariantTest : public MonitorTest, public testing::WithParamInterface<Variant> {};
+
+// The steady scenario's settings and flags, in the texts the relay's manual gives them.
+const std::map<std::string, QString> steady_texts{
+    {"main_pulsetime_E", "1.4"},
+    {"detail_pulsetime_E", "1.4"},
+    {"main_config0_E", "Latching"},
+    {"PA0_E", "Latching"},
+    {"main_config1_E", "Latching"},
+    {"PA1_E", "Latching"},
+    {"main_config2_E", "100 K"},
+    {"PA2_E", "100 K"},
+    {"main_config3_E", "60 Hz"},
+    {"PA3_E", "60 Hz"},
+    {"main_config4_E", "Fail Safe"},
+    {"PA4_E", "Fail Safe"},
+    {"main_config5_E", "Trip"},
+    {"PA5_E", "Trip"},
+    {"PA6_E", "0"},
+    {"PA7_E", "0"},
+    {"main_tripstat0_E", "No Trip"},
+    {"main_tripstat1_E", "No Trip"},
+    {"T0_E", "No Trip"},
+    {"T1_E", "No Trip"},
+    {"T2_E", "OK"},
+    {"T3_E", "OK"},
+    {"T4_E", "No Trip"},
+    {"T5_E", "OK"},
+    {"T6_E", "OK"},
+    {"T7_E", "No Trip"},
+    {"S0_E", "None"},
+    {"S1_E", "None"},
+    {"S2_E", "0"},
+    {"S3_E", "0"},
+    {"S4_E", "None"},
+    {"S5_E", "0"},
+    {"S6_E", "None"},
+    {"S7_E", "No Trip"},
+    {"main_S7_E", "No Trip"},
+    {"PG0_E", "Positive"},
+    {"PG1_E", "Off"},
+    {"PG2_E", "Off"},
+    {"PG3_E", "Off"},
+    {"PG4_E", "Closed"},
+    {"PG5_E", "Closed"},
+    {"PG6_E", "Off"},
+    {"PG7_E", "0"},
+    {"PH0_E", "0"},
+    {"PH1_E", "Off"},
+    {"PH2_E", "Off"},
+    {"PH3_E", "Off"},
+    {"PH4_E", "0"},
+    {"PH5_E", "Healthy"},
+    {"PH6_E", "0"},
+    {"PH7_E", "0"},
+    {"main_portH5_E", "Healthy"},
+    {"main_current_E", "Not Configured"},
+    {"detail_current_E", "Not Configured"},
+    {"main_voltage_E", "Not Configured"},
+    {"detail_voltage_E", "Not Configured"},
+};
+
+// The numbers of one packet period, as the simulator encoded them.
+std::map<std::string, QString> numbers_of(const rs::RelayFields& f) {
+  const auto n = [](int value) { return QString::number(value); };
+  return {{"main_ngrcal_E", n(f.ngr_cal)},
+          {"detail_ngrcal_E", n(f.ngr_cal)},
+          {"main_ngrcurrent_E", n(f.ngr_current)},
+          {"detail_ngrcurrent_E", n(f.ngr_current)},
+          {"main_ngrvoltage_E", n(f.ngr_voltage)},
+          {"detail_ngrvoltage_E", n(f.ngr_voltage)},
+          {"main_ngrchange_E", n(f.ngr_change)},
+          {"detail_ngrchange_E", n(f.ngr_change)},
+          {"detail_relaystatus_E", n(f.relay_status)},
+          {"detail_switches_E", n(f.switches)},
+          {"detail_recordhead_E", n(f.record_head)},
+          {"detail_netmode_E", n(f.net_mode)},
+          {"detail_netgftime_E", n(f.net_gf_time)},
+          {"detail_netgfsetting_E", n(f.net_gf_setting)},
+          {"detail_netpulsetime_E", n(f.net_pulse_time)},
+          {"detail_netswitches_E", n(f.net_switches)}};
+}
+
+rs::Scenario steady(const Variant& v) {
+  rs::ScenarioConfig config;
+  config.unit_variant = v.unit_variant;
+  config.model_flag = v.model_flag;
+  return rs::Scenario(config);
+}
+
+TEST_P(VariantTest, SecondPacketShowsOnBothPagesWithTheUnitsTexts) {
+  const Variant& v = GetParam();
+  Simulator sim(v.args);
+  ASSERT_FALSE(sim.path().isEmpty());
+  connect_to(sim.path());
+  EXPECT_EQ(window_->Status_P->netstatus_P->text(), "Connecting");
+  EXPECT_FALSE(window_->Status_P->unit_type_CB->isVisible());
+
+  ASSERT_TRUE(wait_until([this] { return displaying(); }));
+  // The first accepted packet is counted but not shown; the second is shown with its count.
+  EXPECT_EQ(window_->Status_P->packetcount_P->text(), "Packets: 0000002");
+  EXPECT_EQ(window_->Status_P->netstatus_P->text(), "ONLINE");
+  EXPECT_EQ(window_->Status_P->netstatus_P->palette().color(QPalette::WindowText), indicator_lime);
+  EXPECT_EQ(window_->Status_P->unit_P->text(), v.unit);
+  EXPECT_EQ(window_->Status_P->version_P->text(), "Firmware Version: 7");
+  EXPECT_EQ(window_->Status_P->network_P->text(), sim.path());
+  EXPECT_TRUE(window_->Status_P->voltage_P->isEnabled());
+
+  std::map<std::string, QString> expected = steady_texts;
+  for (const char* gf : {"main_gftime_E", "detail_gftime_E"}) expected[gf] = v.gf_time;
+  for (const char* gf : {"main_gfsetting_E", "detail_gfsetting_E"}) expected[gf] = v.gf_setting;
+  expected.merge(numbers_of(steady(v).fields(shown_index())));
+  for (const auto& [name, text] : expected) {
+    EXPECT_EQ(text_of(*window_, name.c_str()), text) << name;
+  }
+
+  for (const char* caption : {"main_gftime_L", "detail_gftime_L"}) {
+    EXPECT_EQ(text_of(*window_, caption), v.gf_time_caption) << caption;
+  }
+  for (const char* caption : {"main_current_L", "detail_current_L"}) {
+    EXPECT_EQ(text_of(*window_, caption), v.current_caption) << caption;
+  }
+  EXPECT_EQ(shown(*window_, "main_pulsetime_E"), v.pulse_shown);
+  EXPECT_EQ(shown(*window_, "detail_netpulsetime_E"), v.pulse_shown);
+  EXPECT_EQ(shown(*window_, "PG6_E"), v.pulse_shown);
+  EXPECT_EQ(shown(*window_, "main_config4_E"), v.trip_mode_shown);
+  EXPECT_EQ(shown(*window_, "main_config5_E"), v.k1_function_shown);
+  EXPECT_EQ(shown(*window_, "main_S7_E"), v.ct_latch_shown);
+  EXPECT_EQ(shown(*window_, "S6_E"), v.ct_latch_shown);
+
+  // Disconnecting blanks the pages and gives the unit selector back.
+  QTest::mouseClick(window_->Main_Panel->Comm_Button, Qt::LeftButton);
+  EXPECT_EQ(window_->Status_P->netstatus_P->text(), "OFFLINE");
+  EXPECT_EQ(text_of(*window_, "main_ngrcal_E"), "-----");
+  EXPECT_TRUE(window_->Status_P->unit_type_CB->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, VariantTest,
+                         testing::Values(Variant{"DX410",
+                                                 {"--variant", "0"},
+                                                 0,
+                                                 false,
+                                                 "DX-410",
+                                                 "0.4",
+                                                 "15",
+                                                 "GF Trip Time (s)",
+                                                 "*NGR Current (A)",
+                                                 true,
+                                                 true,
+                                                 true,
+                                                 false},
+                                         Variant{"DX410HV",
+                                                 {"--variant", "1"},
+                                                 1,
+                                                 false,
+                                                 "DX-410HV",
+                                                 "0.4",
+                                                 "15",
+                                                 "GF Trip Time (s)",
+                                                 "*NGR Current (A)",
+                                                 false,
+                                                 true,
+                                                 false,
+                                                 false},
+                                         Variant{"DX410AU",
+                                                 {"--variant", "2"},
+                                                 2,
+                                                 false,
+                                                 "DX-410AU",
+                                                 "0.16",
+                                                 "750 mA",
+                                                 "EF Trip Time (s)",
+                                                 "*NER Current (A)",
+                                                 false,
+                                                 false,
+                                                 false,
+                                                 true},
+                                         Variant{"MRX7410",
+                                                 {"--mrx"},
+                                                 0,
+                                                 true,
+                                                 "MRX-7410",
+                                                 "0.4",
+                                                 "15",
+                                                 "GF Trip Time (s)",
+                                                 "*NGR Current (A)",
+                                                 true,
+                                                 true,
+                                                 true,
+                                                 false}),
+                         [](const testing::TestParamInfo<Variant>& info) {
+                           return std::string(info.param.name);
+                         });
+
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos;
+       start = at + separator.size()) {
+    parts.push_back(text.substr(start, at - start));
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+TEST_F(MonitorTest, ConnectWritesAHeaderBlockThenOneLineForEverySecondPacket) {
+  const fs::path folder = environment().data_dir / "datalog";
+  fs::create_directories(folder);
+  WorkingSettings& settings = window_->working_settings();
+  settings.datalog_enable = true;
+  settings.save_rate = 2;
+  settings.FileName = (folder / "site").string();
+
+  Simulator sim({"--rate", "8"});
+  connect_to(sim.path());
+  const auto log_file = [&folder]() -> fs::path {
+    for (const auto& entry : fs::directory_iterator(folder)) return entry.path();
+    return {};
+  };
+  const auto lines_written = [&log_file] {
+    const fs::path file = log_file();
+    if (file.empty()) return std::size_t{0};
+    std::ifstream in(file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return split(text, "\r\n").size() - 1;
+  };
+  ASSERT_TRUE(wait_until([&] { return lines_written() >= 3 + 4; }));
+  QTest::mouseClick(window_->Main_Panel->Comm_Button, Qt::LeftButton);
+
+  const fs::path file = log_file();
+  EXPECT_EQ(file.filename().string().substr(0, 5), "site_");
+  EXPECT_EQ(file.extension().string(), ".txt");
+  std::ifstream in(file, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_TRUE(text.ends_with("\r\n"));
+  const std::vector<std::string> lines = split(text.substr(0, text.size() - 2), "\r\n");
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "Data File for DX-410, Firmware Version: 7");
+  EXPECT_EQ(lines[2],
+            "Time\tGF Time (s)\tGF Setting (%)\tPulse Time (s)\tNGR Cal (ohms)\tNGR Current (%)"
+            "\tNGR Voltage (%)\tNGR Change (ohms)\tRelay Status (int)\tSwitches (int)\tRecordHead"
+            "\tNet Mode\tNet GF Time\tNet GF Setting\tNet Pulse Time\tNet Switches"
+            "\tTrip Status (hex)\tSetPoint Status (hex)\tPort A (hex)\tPort G (hex)"
+            "\tPort H (hex)");
+
+  rs::Scenario scenario{rs::ScenarioConfig{}};
+  int previous_head = -1;
+  for (std::size_t i = 3; i < lines.size(); ++i) {
+    const std::vector<std::string> cols = split(lines[i], "\t");
+    ASSERT_EQ(cols.size(), 21u) << lines[i];
+    EXPECT_EQ(cols[0].size(), 8u) << lines[i];
+    EXPECT_EQ(cols[0][2], ':');
+    const int head = std::stoi(cols[10]);
+    const rs::RelayFields f = scenario.fields(head);
+    const std::vector<std::string> expected{cols[0],
+                                            "0.4",
+                                            "15",
+                                            "1.4",
+                                            std::to_string(f.ngr_cal),
+                                            std::to_string(f.ngr_current),
+                                            std::to_string(f.ngr_voltage),
+                                            std::to_string(f.ngr_change),
+                                            "1",
+                                            "51",
+                                            std::to_string(head),
+                                            "1",
+                                            "3",
+                                            "5",
+                                            "2",
+                                            "51",
+                                            "00",
+                                            "00",
+                                            "33",
+                                            "40",
+                                            "20"};
+    EXPECT_EQ(cols, expected) << lines[i];
+    // One line for every second packet: the relay's count moves on by two between lines.
+    if (previous_head >= 0) {
+      EXPECT_EQ((head - previous_head + 256) % 256, 2) << lines[i];
+    }
+    previous_head = head;
+  }
+}
+
+TEST_F(MonitorTest, CutPacketLosesTheFramingAndTheDisplayRecovers) {
+  Simulator sim({"--scenario", "cut", "--after", "4", "--rate", "8"});
+  connect_to(sim.path());
+  LinkState& state = window_->link().link_state();
+  ASSERT_TRUE(wait_until([&] { return state.accepting && displaying(); }));
+
+  // A packet cut short shifts the 24-byte framing; the bytes left waiting after a packet
+  // start a new synchronisation.
+  ASSERT_TRUE(wait_until([&] { return state.syncing; }));
+  ASSERT_TRUE(wait_until([&] { return state.accepting && !state.syncing; }));
+  const int64_t before = shown_index();
+  ASSERT_TRUE(wait_until([&] { return displaying() && shown_index() != before; }));
+
+  rs::ScenarioConfig config;
+  config.kind = rs::ScenarioKind::cut;
+  config.every = 4;
+  const rs::RelayFields f = rs::Scenario(config).fields(shown_index());
+  for (const auto& [name, text] : numbers_of(f)) {
+    EXPECT_EQ(text_of(*window_, name.c_str()), text) << name;
+  }
+  EXPECT_EQ(text_of(*window_, "main_gftime_E"), "0.4");
+  EXPECT_EQ(text_of(*window_, "PA4_E"), "Fail Safe");
+  EXPECT_EQ(window_->Status_P->netstatus_P->text(), "ONLINE");
+}
+
+TEST_F(MonitorTest, SilenceTurnsTheLinkYellowThenTakesItOfflineWithAMessage) {
+  int master = -1;
+  int slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  connect_to(QString::fromLatin1(name));
+  PanelButton* netstatus = window_->Status_P->netstatus_P;
+
+  for (int tick = 1; tick <= 10; ++tick) {
+    window_->status_TimerTimer();
+    ASSERT_EQ(netstatus->text(), "Connecting") << tick;
+    ASSERT_EQ(netstatus->palette().color(QPalette::WindowText), indicator_yellow);
+    ASSERT_EQ(window_->Main_Panel->Comm_Button->text(), "Disable") << tick;
+  }
+
+  QString caption;
+  QString text;
+  test::on_modal([](QWidget*) { return true; },
+                 [&](QWidget* modal) {
+                   caption = modal->windowTitle();
+                   if (auto* box = qobject_cast<TMessageBoxF*>(modal)) text = box->text_L->text();
+                   test::click(modal, QStringLiteral("ok_B"));
+                 });
+  window_->status_TimerTimer();
+  EXPECT_EQ(caption, "Communications Error");
+  EXPECT_EQ(text, "There were no communications for 30 seconds.\nThe unit has been disconnected.");
+  EXPECT_EQ(netstatus->text(), "OFFLINE");
+  EXPECT_EQ(netstatus->palette().color(QPalette::WindowText), indicator_red);
+  EXPECT_EQ(window_->Main_Panel->Comm_Button->text(), "Enable");
+  EXPECT_FALSE(window_->link().link_state().link_enabled);
+  ::close(slave);
+  ::close(master);
+}
+
+TEST_F(MonitorTest, PortHeldByAnotherProgramCannotBeOpened) {
+  int master = -1;
+  int slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  QProcess holder;
+  holder.start(QStringLiteral("flock"),
+               {QStringLiteral("--exclusive"), QString::fromLatin1(name), QStringLiteral("-c"),
+                QStringLiteral("echo locked; exec sleep 600")});
+  ASSERT_TRUE(holder.waitForStarted());
+  ASSERT_TRUE(wait_until([&holder] { return holder.canReadLine(); }));
+
+  ::setenv("HXT8120_EXTRA_PORTS", name, 1);
+  window_->Find_Comports();
+  QComboBox* ports = window_->Main_Panel->comport_CB;
+  const QString marked = QString::fromLatin1(name) + "  (in use)";
+  const int index = ports->findText(marked);
+  ASSERT_GE(index, 0);
+  ports->setCurrentIndex(index);
+  emit ports->activated(index);
+
+  QString caption;
+  QString text;
+  int buttons = 0;
+  QWidget* owner = nullptr;
+  test::on_modal([](QWidget*) { return true; },
+                 [&](QWidget* modal) {
+                   caption = modal->windowTitle();
+                   owner = modal->parentWidget();
+                   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                     text = box->text();
+                     buttons = static_cast<int>(box->buttons().size());
+                     box->button(QMessageBox::Ok)->click();
+                   } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                     dialog->reject();
+                   }
+                 });
+  QTest::mouseClick(window_->Main_Panel->Comm_Button, Qt::LeftButton);
+  EXPECT_EQ(caption, "error");
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot Open ComPort."))) << text.toStdString();
+  EXPECT_EQ(buttons, 1);
+  EXPECT_EQ(owner, window_.get());
+  EXPECT_EQ(window_->Status_P->netstatus_P->text(), "OFFLINE");
+  EXPECT_EQ(window_->Main_Panel->Comm_Button->text(), "Enable");
+  EXPECT_EQ(ports->itemText(0), ports->itemText(ports->currentIndex()))
+      << "the list is built again and its first entry selected";
+
+  holder.kill();
+  holder.waitForFinished();
+  ::close(slave);
+  ::close(master);
+}
+
+}  // namespace
+}  // namespace hxt
