@@ -1,0 +1,135 @@
+// hxt8120-shots: pictures of the real main window, connected to relay simulators, and of every
+// dialog and message it shows, for the README.
+//   hxt8120-shots OUTPUT_FOLDER PORT...
+// Each PORT is a simulator's pseudo-terminal; the window connects to each in turn and is taken
+// on both pages, the pictures named after the unit the simulator reports.
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QThread>
+#include <cstdio>
+#include <memory>
+
+#include "app/about_box.h"
+#include "app/app_resources.h"
+#include "app/application.h"
+#include "app/main_form.h"
+#include "app/message_box.h"
+#include "datalog/datalog_settings_dialog.h"
+#include "display/color_panel.h"
+#include "display/main_page.h"
+#include "display/qt_text.h"
+#include "display/status_bar.h"
+#include "link/cport_domain.h"
+#include "link/link_supervisor.h"
+#include "monitor_driver.h"
+#include "settings/efct_dialog.h"
+#include "settings/program_settings_dialog.h"
+#include "settings/voltage_dialog.h"
+
+namespace {
+
+constexpr int display_deadline_ms = 30000;
+
+// Lets the window settle: layouts, pending paints and a packet or two.
+void settle(int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(10);
+  }
+}
+
+bool save(QWidget& widget, const QString& folder, const QString& name) {
+  settle(50);
+  const QString path = folder + "/" + name + ".png";
+  if (!widget.grab().save(path)) {
+    std::fprintf(stderr, "hxt8120-shots: cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return true;
+}
+
+// Shows a window of its own (a dialog, a message box), takes it and closes it.
+bool save_shown(QWidget* widget, const QString& folder, const QString& name) {
+  std::unique_ptr<QWidget> owned(widget);
+  widget->show();
+  const bool saved = save(*widget, folder, name);
+  widget->close();
+  return saved;
+}
+
+QString unit_file_name(const QString& unit) {
+  return unit.toLower().remove('-');
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  hxt::HxtApplication app(argc, argv);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: hxt8120-shots OUTPUT_FOLDER PORT...\n");
+    return 2;
+  }
+  QCoreApplication::setApplicationName(QStringLiteral("HXT-8120"));
+  hxt::init_app_resources();
+  QApplication::setWindowIcon(QIcon(QString::fromLatin1(hxt::app_icon_path)));
+  hxt::bind_cport_domain();
+
+  const QString folder = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(folder);
+  bool ok = true;
+
+  hxt::TMainForm window;
+  window.show();
+  settle(200);
+  ok &= save(window, folder, "main-offline");
+
+  for (int i = 2; i < argc; ++i) {
+    const QString port = QString::fromLocal8Bit(argv[i]);
+    if (!hxt::connect_window(window, port) || !hxt::wait_for_display(window, display_deadline_ms)) {
+      std::fprintf(stderr, "hxt8120-shots: no packets shown from %s\n", argv[i]);
+      return 1;
+    }
+    settle(600);
+    const QString unit = unit_file_name(window.Status_P->unit_P->text());
+    ok &= save(window, folder, "main-" + unit);
+    window.DetailsClick();
+    settle(300);
+    ok &= save(window, folder, "details-" + unit);
+    window.Simple_ButtonClick();
+    window.Comm_ButtonClick();  // offline again for the next port
+  }
+
+  window.Main_Panel->Color_P->Panel2Click();
+  ok &= save(window, folder, "main-colour-editor");
+  window.Main_Panel->Color_P->hide_BClick();
+
+  // Every dialog and message on a copy of the settings, as the window would open them.
+  hxt::WorkingSettings settings = window.working_settings();
+  const hxt::ColorScheme& colors = window.colors();
+  ok &=
+      save_shown(new hxt::TMessageBoxF(hxt::qt_text(hxt::silence_timeout_text), &window,
+                                       hxt::buttons_ok, hxt::qt_text(hxt::silence_timeout_caption)),
+                 folder, "message-communications-error");
+  ok &= save_shown(new QMessageBox(QMessageBox::Critical, QStringLiteral("error"),
+                                   QStringLiteral("Cannot Open ComPort.\nDevice or resource busy"),
+                                   QMessageBox::Ok, &window),
+                   folder, "message-cannot-open-comport");
+  ok &= save_shown(new hxt::TAboutBox(&window), folder, "about");
+  ok &= save_shown(new hxt::TDatalog_SettingsF(&window, settings, colors.background), folder,
+                   "dialog-datalog-settings");
+  hxt::WorkingSettings other_ct = settings;
+  other_ct.ct_series = 2;
+  ok &= save_shown(new hxt::TEFCT_F(&window, other_ct, 0, true, colors), folder,
+                   "dialog-earth-fault-ct");
+  ok &= save_shown(new hxt::TVoltageF(&window, settings, 0, false, colors.background), folder,
+                   "dialog-voltage-setting");
+  ok &= save_shown(new hxt::TSettings_F(&window, settings, colors.background), folder,
+                   "dialog-program-settings");
+  return ok ? 0 : 1;
+}
