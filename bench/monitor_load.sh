@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The monitor's load while a relay streams at the full line rate and every packet is logged.
+#   bench/monitor_load.sh [--seconds N] [--rate R] [--no-pace] [--no-build]
+# Runs the monitor (hxt8120-bench-monitor: the program's own window, link and datalog, pressing
+# Enable by itself) on a private Xvfb display, connected to one end of a socat pseudo-terminal
+# pair; once the link is in step, hxt8120-relay-sim writes R packets/s (default 160, the full
+# 38400-baud line) byte by byte at line speed into the other end for N seconds (default 60).
+# Settings come from a prepared file in a temporary XDG_CONFIG_HOME: use_settings=1,
+# datalog_enable=1, save_rate=1 (every packet logged), show_prompt=0.
+# Reports CPU use (utime+stime from /proc/<pid>/stat over the wall time of the run), peak memory
+# (VmHWM), packets sent (the simulator's --stats) against packets received (datalog lines, one
+# per accepted packet), and the datalog lines written. Goals: under 3 % of one core, under 80 MB,
+# no packet and no line lost.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=60
+rate=160
+build=1
+pace=(--pace)
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds="$2"; shift 2 ;;
+    --rate) rate="$2"; shift 2 ;;
+    --no-pace) pace=(); shift ;;  # each packet in one write: the serial layer's share drops
+    --no-build) build=0; shift ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    *) echo "monitor_load.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+if [ "$build" = 1 ]; then
+  scripts/setup
+  cmake -S . -B build -G Ninja >/dev/null
+  cmake --build build --parallel "$(nproc)" --target hxt8120-bench-monitor hxt8120-relay-sim
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+wait_for() {  # wait_for DESCRIPTION COMMAND...: up to 30 s
+  local what="$1"
+  shift
+  for _ in $(seq 300); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  echo "monitor_load.sh: $what did not happen" >&2
+  exit 1
+}
+
+display=""
+for n in $(seq 90 199); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for "Xvfb start" xdpyinfo -display "$display" >/dev/null 2>&1
+
+socat pty,raw,echo=0,link="$work/relay" pty,raw,echo=0,link="$work/monitor" 2>"$work/socat.log" &
+pids+=($!)
+wait_for "socat start" test -e "$work/relay" -a -e "$work/monitor"
+port=$(readlink -f "$work/monitor")
+
+mkdir -p "$work/config/Norvane" "$work/log"
+mkdir -m 700 "$work/runtime"
+cat >"$work/config/Norvane/HXT8120.conf" <<EOF
+[Preferences]
+use_settings=1
+show_prompt=0
+datalog_enable=1
+save_rate=1
+FileName=$work/log/load
+port=$port
+EOF
+
+DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" \
+  XDG_RUNTIME_DIR="$work/runtime" HXT8120_EXTRA_PORTS="$port" \
+  build/bin/hxt8120-bench-monitor "$port" $((seconds + 120)) >"$work/monitor.out" \
+  2>"$work/monitor.err" &
+monitor=$!
+pids+=("$monitor")
+wait_for "monitor connect" grep -q accepting "$work/monitor.out"
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$monitor/stat"; }
+ticks_per_second=$(getconf CLK_TCK)
+ticks0=$(cpu_ticks)
+start=$(date +%s.%N)
+
+build/bin/hxt8120-relay-sim --device "$work/relay" --rate "$rate" "${pace[@]}" \
+  --count $((seconds * rate)) --stats >/dev/null 2>"$work/sim.err"
+sleep 1  # the monitor takes the last bytes
+
+ticks1=$(cpu_ticks)
+end=$(date +%s.%N)
+hwm_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$monitor/status")
+if ! kill -0 "$monitor" 2>/dev/null; then
+  echo "monitor_load.sh: the monitor ended during the run" >&2
+  cat "$work/monitor.err" >&2
+  exit 1
+fi
+
+sent=$(sed -n 's/.*packets_sent=\([0-9]*\).*/\1/p' "$work/sim.err")
+dropped=$(sed -n 's/.*packets_dropped=\([0-9]*\).*/\1/p' "$work/sim.err")
+lines=$(cat "$work"/log/load_*.txt 2>/dev/null | grep -c -E '^[0-9]{2}:[0-9]{2}:[0-9]{2}' || true)
+headers=$(cat "$work"/log/load_*.txt 2>/dev/null | grep -c '^Data File for' || true)
+
+cpu=$(awk -v t0="$ticks0" -v t1="$ticks1" -v hz="$ticks_per_second" -v s="$start" -v e="$end" \
+  'BEGIN { printf "%.2f", 100 * (t1 - t0) / hz / (e - s) }')
+wall=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }')
+mem=$(awk -v kb="$hwm_kb" 'BEGIN { printf "%.1f", kb / 1024 }')
+lost=$((sent - lines))
+
+verdict() { if [ "$1" = 1 ]; then echo "met"; else echo "NOT met"; fi; }
+how="paced at 38400 baud"
+[ ${#pace[@]} -eq 0 ] && how="one write a packet"
+echo "HXT-8120 monitor load: $rate packets/s $how for ${seconds} s, every packet logged"
+echo "  CPU use:          $cpu % of one core (${wall} s wall)    goal < 3 %: $(verdict "$(awk -v c="$cpu" 'BEGIN { print (c < 3) }')")"
+echo "  peak memory:      $mem MB (VmHWM)                goal < 80 MB: $(verdict "$(awk -v m="$mem" 'BEGIN { print (m < 80) }')")"
+echo "  packets sent:     $sent (dropped by the line: ${dropped:-0})"
+echo "  packets received: $lines (datalog lines, one per accepted packet)"
+echo "  datalog lines:    $lines in $headers header block(s)"
+echo "  lost:             $lost                            goal 0: $(verdict "$([ "$lost" -eq 0 ] && echo 1 || echo 0)")"
