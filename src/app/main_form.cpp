@@ -251,9 +251,13 @@ void TMainForm::unit_type_CBSelect() {
 
 void TMainForm::unit_PClick() {}
 
+// Every displayed packet comes here; captions and rows only change with the unit.
 void TMainForm::apply_variant_labels() {
-  pages_->apply_variant_labels(unit_variant());
-  name_value_fields();
+  if (unit_variant() != labelled_variant_) {
+    pages_->apply_variant_labels(unit_variant());
+    name_value_fields();
+    labelled_variant_ = unit_variant();
+  }
   update_system_panels();
 }
 
@@ -265,6 +269,7 @@ void TMainForm::update_system_panels() {
 void TMainForm::set_base_captions() {
   pages_->set_base_captions();
   name_value_fields();
+  labelled_variant_ = no_variant_labelled;
 }
 
 // A screen reader reads a value field by its row's caption, "GF Trip Time (s): 0.1".

@@ -162,6 +162,8 @@ class TMainForm : public QMainWindow, public LinkView {
   PreferencesRecord preferences_;
   ColorScheme colors_;
   bool values_shown_ = false;  // the pages show a packet's values, not "-----"
+  static constexpr int no_variant_labelled = -1;
+  int labelled_variant_ = no_variant_labelled;  // whose captions and rows the pages show
   bool settings_damaged_ = false;
 
   std::unique_ptr<PageSet> pages_;
