@@ -551,6 +551,131 @@ TEST_F(MainFormTest, ChoosingAPortNamesItInTheStatusBar) {
   EXPECT_TRUE(w->link().counters().settings_changed);
 }
 
+// A DX-410 (firmware 7) packet with metered values, so that amperes and volts can be shown.
+std::string dx410_packet() {
+  std::string p(24, '\0');
+  p[0] = 3;      // trip time
+  p[1] = 5;      // trip level
+  p[5] = 40;     // NGR current, % of full scale
+  p[6] = 50;     // NGR voltage, % of setting
+  p[19] = 0x33;  // port A
+  p[23] = 0x07;  // unit byte
+  return p;
+}
+
+// Two packets through the link's own handler, as from the port: the second is shown.
+void show_a_packet(TMainForm& w) {
+  w.link().link_state().accepting = true;
+  w.link().ComDataPacket1Packet(dx410_packet());
+  w.link().ComDataPacket1Packet(dx410_packet());
+}
+
+TEST_F(MainFormTest, DatalogSettingsOkMarksAChangeAndShowsTheLoggedGroups) {
+  auto w = open_window();
+  test::on_modal(test::named(QStringLiteral("Datalog_SettingsF")), [](QWidget* dialog) {
+    dialog->findChild<QAbstractButton*>(QStringLiteral("Datalog_Enable"))->click();
+    dialog->findChild<QAbstractButton*>(QStringLiteral("portG_CB"))->click();
+    test::click(dialog, QStringLiteral("OK_B"));
+  });
+  QTest::mouseClick(w->Status_P->datalog_P, Qt::LeftButton);
+
+  EXPECT_TRUE(w->working_settings().datalog_enable);
+  EXPECT_TRUE(w->link().counters().settings_changed);
+  EXPECT_TRUE(w->link().link_state().datalog_header_pending);
+  EXPECT_EQ(w->Status_P->datalog_P->text(), "Datalog ON");
+  EXPECT_EQ(text_color(w->Status_P->datalog_P), indicator_lime);
+  QStringList marked;
+  for (QLabel* marker : w->Detail_Panel->markers()) {
+    if (marker != nullptr && !marker->isHidden()) marked << marker->objectName();
+  }
+  EXPECT_EQ(marked, QStringList({"detail_main_I", "detail_network_I", "detail_portA_I",
+                                 "detail_trip_I", "detail_setpoint_I", "detail_portH_I"}));
+}
+
+TEST_F(MainFormTest, DatalogSettingsCancelChangesNothingButShowsTheMarkers) {
+  PreferencesRecord stored;
+  stored.use_settings = true;
+  stored.datalog_enable = true;
+  save_preferences(stored);
+  auto w = open_window();
+  for (QLabel* marker : w->Detail_Panel->markers()) {
+    if (marker != nullptr) {
+      EXPECT_TRUE(marker->isHidden()) << "until the dialog has been shown";
+    }
+  }
+  test::on_modal(test::named(QStringLiteral("Datalog_SettingsF")), [](QWidget* dialog) {
+    dialog->findChild<QAbstractButton*>(QStringLiteral("Datalog_Enable"))->click();
+    test::click(dialog, QStringLiteral("Cancel_B"));
+  });
+  w->Datalog_Settings->trigger();
+
+  EXPECT_TRUE(w->working_settings().datalog_enable);
+  EXPECT_FALSE(w->link().counters().settings_changed);
+  EXPECT_FALSE(w->link().link_state().datalog_header_pending);
+  EXPECT_EQ(w->Status_P->datalog_P->text(), "Datalog ON");
+  for (QLabel* marker : w->Detail_Panel->markers()) {
+    if (marker != nullptr) {
+      EXPECT_FALSE(marker->isHidden()) << marker->objectName().toStdString();
+    }
+  }
+}
+
+TEST_F(MainFormTest, ChosenCtShowsTheCurrentInAmperesAtOnce) {
+  auto w = open_window();
+  show_a_packet(*w);
+  ASSERT_EQ(w->Main_Panel->findChild<QLabel*>(QStringLiteral("main_current_E"))->text(),
+            "Not Configured");
+  test::on_modal(test::named(QStringLiteral("EFCT_F")),
+                 [](QWidget* dialog) { test::click(dialog, QStringLiteral("OK_Button")); });
+  QTest::mouseClick(w->Status_P->efct_P, Qt::LeftButton);
+
+  EXPECT_TRUE(w->working_settings().ct_selected);
+  EXPECT_TRUE(w->link().counters().settings_changed);
+  EXPECT_EQ(w->Status_P->efct_P->text(), "ZAVI");
+  EXPECT_EQ(w->Status_P->ef_connection_P->text(), "");
+  for (const char* field : {"main_current_E", "detail_current_E"}) {
+    const QString shown = w->findChild<QLabel*>(QString::fromLatin1(field))->text();
+    EXPECT_NE(shown, "Not Configured") << field;
+    EXPECT_NE(shown, "-----") << field;
+  }
+  EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("main_voltage_E"))->text(), "Not Configured");
+}
+
+TEST_F(MainFormTest, ChosenVoltageShowsInTheStatusBarAndTheVoltageInVolts) {
+  auto w = open_window();
+  show_a_packet(*w);
+  test::on_modal(test::named(QStringLiteral("VoltageF")), [](QWidget* dialog) {
+    for (auto* button : dialog->findChildren<QAbstractButton*>()) {
+      if (button->text() == "60") button->click();
+    }
+    test::click(dialog, QStringLiteral("OKButton"));
+  });
+  w->VoltageSetting1->trigger();
+
+  EXPECT_TRUE(w->working_settings().voltage_selected);
+  EXPECT_EQ(w->working_settings().voltage, 1);
+  EXPECT_TRUE(w->link().counters().settings_changed);
+  EXPECT_EQ(w->Status_P->voltage_P->text(), "Vn Trip Level: 60 x 5 V");
+  const QString volts = w->findChild<QLabel*>(QStringLiteral("main_voltage_E"))->text();
+  EXPECT_NE(volts, "Not Configured");
+  EXPECT_NE(volts, "-----");
+}
+
+TEST_F(MainFormTest, CancelledSystemParameterDialogsChangeNothing) {
+  auto w = open_window();
+  test::on_modal(test::named(QStringLiteral("EFCT_F")),
+                 [](QWidget* dialog) { test::click(dialog, QStringLiteral("Cancel_Button")); });
+  w->EFCTRating1->trigger();
+  test::on_modal(test::named(QStringLiteral("VoltageF")),
+                 [](QWidget* dialog) { test::click(dialog, QStringLiteral("CancelButton")); });
+  QTest::mouseClick(w->Status_P->voltage_P, Qt::LeftButton);
+  EXPECT_FALSE(w->working_settings().ct_selected);
+  EXPECT_FALSE(w->working_settings().voltage_selected);
+  EXPECT_FALSE(w->link().counters().settings_changed);
+  EXPECT_EQ(w->Status_P->voltage_P->text(), "Voltage Trip Level");
+  EXPECT_EQ(w->Status_P->ef_connection_P->text(), "CT Selection");
+}
+
 // What a screen reader is told about the window's controls.
 TEST_F(MainFormTest, AssistiveTechnologyReachesEveryNamedControl) {
   auto w = open_window();
