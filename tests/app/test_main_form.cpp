@@ -36,6 +36,7 @@
 #include "link/link_supervisor.h"
 #include "settings/preferences_store.h"
 #include "support/modal_driver.h"
+#include "support/private_user_folders.h"
 #include "support/recording_opener.h"
 
 namespace hxt {
@@ -43,21 +44,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// QSettings fixes the configuration folder at its first use and the single-instance lock lives
-// in the runtime folder, so both point at temporary folders before the test main makes the
-// application object. A pseudo-terminal gives every window one port that can be opened.
-struct TestEnvironment {
-  fs::path config_home;
-  fs::path runtime_dir;
+// A pseudo-terminal gives every window one port that can be opened.
+struct TestEnvironment : PrivateUserFolders {
   int pty_master = -1;
   int pty_slave = -1;
   std::string pty_path;
 
-  TestEnvironment() {
-    config_home = make_temp_dir("hxt-form-config-XXXXXX");
-    runtime_dir = make_temp_dir("hxt-form-runtime-XXXXXX");
-    ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+  TestEnvironment() : PrivateUserFolders("hxt-form") {
     char name[256] = {};
     if (::openpty(&pty_master, &pty_slave, name, nullptr, nullptr) == 0) pty_path = name;
     ::setenv("HXT8120_EXTRA_PORTS", pty_path.c_str(), 1);
@@ -65,14 +58,6 @@ struct TestEnvironment {
   ~TestEnvironment() {
     ::close(pty_slave);
     ::close(pty_master);
-    std::error_code ignored;
-    fs::remove_all(config_home, ignored);
-    fs::remove_all(runtime_dir, ignored);
-  }
-
-  static fs::path make_temp_dir(const char* pattern) {
-    std::string path = (fs::temp_directory_path() / pattern).string();
-    return ::mkdtemp(path.data()) != nullptr ? fs::path(path) : fs::path();
   }
 };
 

@@ -18,31 +18,16 @@
 #include "app/message_box.h"
 #include "app/single_instance.h"
 #include "support/modal_driver.h"
+#include "support/private_user_folders.h"
 
 namespace hxt {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The configuration and runtime folders are fixed before the test main makes the application
-// object; the lock and the settings file of every copy started here live in them.
-struct TestEnvironment {
-  fs::path config_home = make_temp_dir("hxt-entry-config-XXXXXX");
-  fs::path runtime_dir = make_temp_dir("hxt-entry-runtime-XXXXXX");
-
-  TestEnvironment() {
-    ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
-  }
-  ~TestEnvironment() {
-    std::error_code ignored;
-    fs::remove_all(config_home, ignored);
-    fs::remove_all(runtime_dir, ignored);
-  }
-  static fs::path make_temp_dir(const char* pattern) {
-    std::string path = (fs::temp_directory_path() / pattern).string();
-    return ::mkdtemp(path.data()) != nullptr ? fs::path(path) : fs::path();
-  }
+// The lock and the settings file of every copy started here live in these folders.
+struct TestEnvironment : PrivateUserFolders {
+  TestEnvironment() : PrivateUserFolders("hxt-entry") {}
 };
 
 const TestEnvironment& environment() {

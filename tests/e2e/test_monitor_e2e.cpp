@@ -36,6 +36,7 @@
 #include "relay_sim/relay_packet.h"
 #include "relay_sim/scenario.h"
 #include "support/modal_driver.h"
+#include "support/private_user_folders.h"
 
 namespace hxt {
 namespace {
@@ -43,22 +44,13 @@ namespace {
 namespace fs = std::filesystem;
 namespace rs = relay_sim;
 
-struct TestEnvironment {
-  fs::path config_home = make_temp_dir("hxt-e2e-config-XXXXXX");
-  fs::path runtime_dir = make_temp_dir("hxt-e2e-runtime-XXXXXX");
+struct TestEnvironment : PrivateUserFolders {
   fs::path data_dir = make_temp_dir("hxt-e2e-data-XXXXXX");
 
-  TestEnvironment() {
-    ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
-  }
+  TestEnvironment() : PrivateUserFolders("hxt-e2e") {}
   ~TestEnvironment() {
     std::error_code ignored;
-    for (const fs::path& p : {config_home, runtime_dir, data_dir}) fs::remove_all(p, ignored);
-  }
-  static fs::path make_temp_dir(const char* pattern) {
-    std::string path = (fs::temp_directory_path() / pattern).string();
-    return ::mkdtemp(path.data()) != nullptr ? fs::path(path) : fs::path();
+    fs::remove_all(data_dir, ignored);
   }
 };
 
