@@ -99,7 +99,9 @@ void TCustomComPort::apply_buffer() {
 
 void TCustomComPort::apply_device_control() {
   if (!connected_) return;
-  if (int error = device_.apply(device_settings()); error != 0) throw EComPort(7, error);
+  const DeviceSettings settings = device_settings();
+  if (int error = device_.apply(settings); error != 0) throw EComPort(7, error);
+  if (thread_) thread_->set_rx_quiet(receive_quiet_time(settings));
 }
 
 void TCustomComPort::apply_timeouts() {
@@ -151,6 +153,7 @@ void TCustomComPort::create_watcher() {
   options.events = events_;
   options.sync_method = sync_method_;
   options.rx80_threshold = buffer_.InputSize() * 8 / 10;
+  options.rx_quiet = receive_quiet_time(device_settings());
   options.dispatch = [this, session](TComEvents events) { dispatch(events, session); };
   options.dispatch_one = [this, session](TComEvent event) {
     if (alive(session)) dispatch_event(event);

@@ -92,8 +92,11 @@ int TCustomComPort::read_chunk(char* buffer, int count) {
     throw EComPort(3, error);
   }
   if (thread_) thread_->rearm();
+  // Whether the queue is empty now matters only to a link that follows the receiving state.
+  const bool followed = std::any_of(links_.begin(), links_.end(),
+                                    [](const TComLink* link) { return link && link->OnRx; });
   int left = 0;
-  if (queued_input(device_.fd(), left) == 0 && left == 0) {
+  if (followed && queued_input(device_.fd(), left) == 0 && left == 0) {
     for_each_link([](TComLink& link) {
       if (link.OnRx) link.OnRx(false);
     });

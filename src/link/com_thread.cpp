@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <semaphore>
@@ -21,6 +22,13 @@ namespace {
 // How often modem lines, line counters and an unread input queue are looked at.
 constexpr int sample_interval_ms = 100;
 
+// Longest wait of received bytes for the line to fall idle before they are handed over, as a
+// USB adapter's latency timer bounds it: a stream without pauses still gets read.
+constexpr std::chrono::milliseconds rx_wait_cap{16};
+
+// How a wait for received bytes to settle ended.
+enum class Settled { quiet, at_cap, ended };
+
 constexpr TComEvents line_event_kinds{evCTS, evDSR, evRLSD, evRing, evBreak, evError};
 
 bool wants_any(TComEvents events, TComEvents kinds) {
@@ -30,7 +38,8 @@ bool wants_any(TComEvents events, TComEvents kinds) {
 }  // namespace
 
 struct WatcherState {
-  explicit WatcherState(TComThread::Options o) : options(std::move(o)) {
+  explicit WatcherState(TComThread::Options o)
+      : options(std::move(o)), rx_quiet_ns(options.rx_quiet.count()) {
     if (options.sync_method != smNone) hand_over = std::make_unique<HandOver>();
     wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
@@ -39,10 +48,16 @@ struct WatcherState {
 
   void run();
   void watch();
-  bool deliver(TComEvents events);
+  int nap(std::chrono::nanoseconds time);
+  Settled settle_input(int& queued);
+  bool deliver(TComEvents events, const std::function<void()>& meanwhile);
   void wake() {
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t n = write(wake_fd, &one, sizeof one);
+  }
+  void take_wake() {
+    uint64_t count;
+    [[maybe_unused]] ssize_t n = read(wake_fd, &count, sizeof count);
   }
 
   const TComThread::Options options;
@@ -51,6 +66,8 @@ struct WatcherState {
   std::atomic<bool> stopping{false};
   std::atomic<bool> abandoned{false};
   std::atomic<uint64_t> takes{0};
+  std::atomic<bool> delivering{false};
+  std::atomic<int64_t> rx_quiet_ns;
   std::atomic<std::thread::id> thread_id;
   std::binary_semaphore go{0};
 };
@@ -67,10 +84,12 @@ void WatcherState::run() {
   if (hand_over) hand_over->watcher_finished();
 }
 
-bool WatcherState::deliver(TComEvents events) {
+// meanwhile is the watcher's own wait after handing the events over; with smThreadSync it
+// passes while the dispatch runs.
+bool WatcherState::deliver(TComEvents events, const std::function<void()>& meanwhile) {
   switch (options.sync_method) {
     case smThreadSync:
-      return hand_over->run([this, events] { options.dispatch(events); });
+      return hand_over->run([this, events] { options.dispatch(events); }, meanwhile);
     // A posted job may outlive this state (its handler may close the port), so it holds
     // its own copy of the dispatch.
     case smWindowSync:
@@ -80,12 +99,47 @@ bool WatcherState::deliver(TComEvents events) {
           return false;
         }
       }
-      return true;
+      break;
     case smNone:
       options.dispatch(events);
-      return true;
+      break;
   }
-  return false;
+  if (meanwhile) meanwhile();
+  return true;
+}
+
+// Sleeps on the wake-up descriptor alone for up to `time`: 0 when the time ran out, 1 when
+// woken early, -1 on failure.
+int WatcherState::nap(std::chrono::nanoseconds time) {
+  const timespec timeout{static_cast<time_t>(time.count() / 1'000'000'000),
+                         static_cast<long>(time.count() % 1'000'000'000)};
+  pollfd wake_up{wake_fd, POLLIN, 0};
+  const int ready = ppoll(&wake_up, 1, &timeout, nullptr);
+  if (ready < 0) return errno == EINTR ? 1 : -1;
+  if (ready > 0) take_wake();
+  return ready;
+}
+
+// Waits, as a UART's receive timeout does, until the input queue has stopped growing for the
+// line's quiet time or rx_wait_cap has passed, so that a stream that comes a byte at a time is
+// handed over in bursts; queued is what the queue holds then. The device itself stays readable
+// all along, so only the queue's size tells.
+Settled WatcherState::settle_input(int& queued) {
+  using std::chrono::nanoseconds;
+  const auto cap = std::chrono::steady_clock::now() + rx_wait_cap;
+  if (queued_input(options.fd, queued) != 0) return Settled::ended;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<nanoseconds>(cap - std::chrono::steady_clock::now());
+    if (left <= nanoseconds::zero()) return Settled::at_cap;
+    const int woken = nap(std::min(nanoseconds(rx_quiet_ns.load()), left));
+    if (woken < 0 || stopping) return Settled::ended;
+    if (woken > 0) continue;  // the line has not been watched for long enough yet
+    int now = 0;
+    if (queued_input(options.fd, now) != 0) return Settled::ended;
+    if (now == queued) return Settled::quiet;
+    queued = now;
+  }
 }
 
 void WatcherState::watch() {
@@ -108,18 +162,22 @@ void WatcherState::watch() {
   bool rx_armed = wants_rx;
   int rx_reported = 0;
   uint64_t takes_seen = takes;
+  // Input cut at the cap was handed over, and the wait for that hand-over lasted another cap:
+  // while the stream goes on, what has come by then is handed over at once, so that a stream
+  // costs this thread one wake-up a chunk (its end waits out the cap, not the quiet time). It
+  // ends with the first look that finds nothing queued.
+  bool streaming = false;
+  const std::function<void()> wait_cap = [this] { nap(rx_wait_cap); };
+  const std::function<void()> no_wait;
 
   while (!stopping) {
     const bool sampling = sample_modem || sample_counters || (wants_rx && !rx_armed);
     pollfd fds[2] = {{wake_fd, POLLIN, 0}, {fd, static_cast<short>(rx_armed ? POLLIN : 0), 0}};
-    if (poll(fds, 2, sampling ? sample_interval_ms : -1) < 0) {
+    if (poll(fds, 2, streaming ? 0 : sampling ? sample_interval_ms : -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    if (fds[0].revents & POLLIN) {
-      uint64_t count;
-      [[maybe_unused]] ssize_t n = read(wake_fd, &count, sizeof count);
-    }
+    if (fds[0].revents & POLLIN) take_wake();
     if (stopping) return;
     // Hang-up: the far end is gone; leave the wait for good instead of waking on it forever.
     if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) return;
@@ -131,8 +189,16 @@ void WatcherState::watch() {
 
     TComEvents events;
     int queued = 0;
+    bool at_cap = false;
     if ((rx_armed && (fds[1].revents & POLLIN)) || (wants_rx && !rx_armed)) {
-      if (queued_input(fd, queued) != 0) return;
+      if (rx_armed && !streaming) {
+        const Settled settled = settle_input(queued);
+        if (settled == Settled::ended) return;
+        at_cap = settled == Settled::at_cap;
+      } else {
+        if (queued_input(fd, queued) != 0) return;
+        at_cap = streaming;
+      }
       if (!rx_armed && queued < rx_reported) rx_reported = queued;
       const bool news = rx_armed ? queued > 0 : queued > rx_reported;
       if (news && wanted.contains(evRxChar)) events.include(evRxChar);
@@ -151,16 +217,25 @@ void WatcherState::watch() {
       modem = modem_now;
       counters = counters_now;
     }
+    streaming = false;
     if (events.empty()) continue;
 
     const bool rx_event = events.contains(evRxChar) || events.contains(evRx80Full);
     const uint64_t takes_before = takes;
-    if (!deliver(events) || stopping) return;
+    delivering = true;
+    const bool delivered = deliver(events, rx_event && at_cap ? wait_cap : no_wait);
+    delivering = false;
+    if (!delivered || stopping) return;
+    // Takes during the dispatch sent no wake-up (rearm).
+    const uint64_t takes_now = takes;
     if (rx_event) {
-      takes_seen = takes;
-      rx_armed = takes_seen != takes_before;
+      rx_armed = takes_now != takes_before;
       rx_reported = queued;
+      streaming = rx_armed && at_cap;
+    } else if (takes_now != takes_seen) {
+      rx_armed = wants_rx;
     }
+    takes_seen = takes_now;
   }
 }
 
@@ -199,7 +274,13 @@ std::exception_ptr TComThread::stop() {
 
 void TComThread::rearm() {
   state_->takes.fetch_add(1);
-  state_->wake();
+  // Within a dispatch the watcher reads takes itself once the dispatch returns; a wake-up
+  // would only send it round its loop once more for nothing.
+  if (!state_->delivering) state_->wake();
+}
+
+void TComThread::set_rx_quiet(std::chrono::nanoseconds quiet) {
+  state_->rx_quiet_ns = quiet.count();
 }
 
 }  // namespace hxt

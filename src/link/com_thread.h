@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -12,7 +13,8 @@ namespace hxt {
 struct WatcherState;
 
 // The watcher of one open port: waits for line events on the device and hands each set of
-// events to the port as its sync method says. It reads nothing itself.
+// events to the port as its sync method says. It reads nothing itself, and reports received
+// bytes once the line has paused or they have waited long enough, not byte by byte.
 class TComThread {
  public:
   struct Options {
@@ -22,6 +24,8 @@ class TComThread {
     int rx80_threshold = 0;                       // queued bytes that make the input "80 % full"
     std::function<void(TComEvents)> dispatch;     // one event set (smThreadSync, smNone)
     std::function<void(TComEvent)> dispatch_one;  // one event (smWindowSync)
+    // Idle time of the line after which received bytes are handed over (receive_quiet_time).
+    std::chrono::nanoseconds rx_quiet{std::chrono::milliseconds(1)};
   };
 
   // Created on the thread that is to run the hand-overs, not yet watching. Throws
@@ -41,6 +45,8 @@ class TComThread {
   // The port has taken bytes from the input queue (read or purge): what is queued from now
   // on is news again.
   void rearm();
+  // The line's speed or framing changed while watching.
+  void set_rx_quiet(std::chrono::nanoseconds quiet);
 
  private:
   std::shared_ptr<WatcherState> state_;

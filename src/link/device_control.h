@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 #include "link/com_settings.h"
@@ -48,6 +49,9 @@ struct ControlLineLevels {
 };
 
 int32_t baud_rate_value(TBaudRate rate, int32_t custom_baud_rate);
+// How long the line must stay idle before received bytes are handed on: eight character
+// times at the line's speed and framing, as a UART's receive timeout, but at least 1 ms.
+std::chrono::nanoseconds receive_quiet_time(const DeviceSettings& settings);
 DeviceControlRecord device_control_record(const DeviceSettings& settings);
 
 uint32_t event_mask(TComEvents events);

@@ -37,22 +37,30 @@ HandOver::~HandOver() {
   delete receiver_;
 }
 
-bool HandOver::run(std::function<void()> job) {
-  return hand(std::move(job), true);
+bool HandOver::run(std::function<void()> job, const std::function<void()>& meanwhile) {
+  return hand(std::move(job), true, meanwhile);
 }
 
 bool HandOver::post(std::function<void()> job) {
-  return hand(std::move(job), false);
+  return hand(std::move(job), false, nullptr);
 }
 
-bool HandOver::hand(std::function<void()> job, bool await_end) {
+bool HandOver::hand(std::function<void()> job, bool await_end,
+                    const std::function<void()>& meanwhile) {
   std::unique_lock lock(mutex_);
   if (closed_) return false;
   pending_ = std::move(job);
   await_end_ = await_end;
   state_ = State::queued;
-  QCoreApplication::postEvent(receiver_, new QEvent(hand_over_event_type()));
   changed_.notify_all();
+  // Posted after letting go of the lock, so that the thread it wakes does not find the lock
+  // still held and sleep once more. The receiver is only dropped once the watcher has ended
+  // or while the job it waits on runs, which this event has yet to start.
+  QObject* receiver = receiver_;
+  lock.unlock();
+  QCoreApplication::postEvent(receiver, new QEvent(hand_over_event_type()));
+  if (meanwhile) meanwhile();
+  lock.lock();
   changed_.wait(lock, [&] { return state_ == (await_end ? State::done : State::taken); });
   state_ = State::idle;
   if (std::exception_ptr error = std::exchange(error_, nullptr)) {

@@ -19,10 +19,11 @@ class HandOver {
   HandOver(const HandOver&) = delete;
   HandOver& operator=(const HandOver&) = delete;
 
-  // Watcher side. run() waits until the job has run and rethrows what it threw; post() waits
-  // only until the job has been taken, and what it throws goes to the event loop. Both answer
-  // false, running nothing, once the hand-over is closed.
-  bool run(std::function<void()> job);
+  // Watcher side. run() waits until the job has run and rethrows what it threw; meanwhile, if
+  // given, runs on the watcher first, while the job may be running. post() waits only until
+  // the job has been taken, and what it throws goes to the event loop. Both answer false,
+  // running nothing, once the hand-over is closed.
+  bool run(std::function<void()> job, const std::function<void()>& meanwhile = nullptr);
   bool post(std::function<void()> job);
   void watcher_finished();
 
@@ -38,7 +39,7 @@ class HandOver {
 
  private:
   enum class State { idle, queued, taken, done };
-  bool hand(std::function<void()> job, bool await_end);
+  bool hand(std::function<void()> job, bool await_end, const std::function<void()>& meanwhile);
 
   std::mutex mutex_;
   std::condition_variable changed_;

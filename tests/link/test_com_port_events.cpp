@@ -8,9 +8,11 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/com_port.h"
@@ -77,6 +79,73 @@ TEST(ComPortEvents, QueuedBytesArriveWholeAtTheLinkOnTheUserInterfaceThread) {
   ASSERT_TRUE(spin_until([&] { return r.received().size() == 24 + 11; }));
   EXPECT_EQ(r.received(), relay_packet + "later bytes");
   for (QThread* t : r.threads) EXPECT_EQ(t, QCoreApplication::instance()->thread());
+}
+
+// Writes bytes one at a time, each after a pause, as a relay's UART sends them.
+class PacedWriter {
+ public:
+  PacedWriter(const PtyPair& pty, std::string bytes, std::chrono::microseconds pause)
+      : thread_([this, &pty, bytes = std::move(bytes), pause] {
+          for (std::size_t i = 0; i < bytes.size() && !stop; ++i) {
+            std::this_thread::sleep_for(pause);
+            pty.write(bytes.substr(i, 1));
+            ++written;
+          }
+        }) {}
+  ~PacedWriter() { finish(); }
+  PacedWriter(const PacedWriter&) = delete;
+  PacedWriter& operator=(const PacedWriter&) = delete;
+
+  // Stops early if not done yet; answers how many bytes were written.
+  std::size_t finish() {
+    stop = true;
+    if (thread_.joinable()) thread_.join();
+    return written;
+  }
+
+ private:
+  std::atomic<bool> stop{false};
+  std::atomic<std::size_t> written{0};
+  std::thread thread_;
+};
+
+// A byte every 0.25 ms, faster than a line at 9600 baud carries them, on which the line counts
+// as quiet only after 8 ms: the pauses are far from quiet even on a busy machine.
+constexpr std::chrono::microseconds byte_pause{250};
+
+TEST(ComPortEvents, BytesThatComeOneAtATimeAreHandedOverTogether) {
+  Receiver r;
+  r.port.SetBaudRate(br9600);
+  r.port.Open();
+  // The whole packet comes well within the longest wait.
+  PacedWriter writer(r.pty, relay_packet, byte_pause);
+  ASSERT_TRUE(spin_until([&] { return r.received().size() == relay_packet.size(); }));
+  EXPECT_EQ(r.received(), relay_packet);
+  EXPECT_LE(r.chunks.size(), 3u);
+}
+
+TEST(ComPortEvents, ASingleByteIsHandedOverOnceTheLineIsQuiet) {
+  Receiver r;
+  r.port.Open();
+  r.pty.write("x");
+  ASSERT_TRUE(spin_until([&] { return !r.chunks.empty(); }));
+  EXPECT_EQ(r.chunks, std::vector<std::string>{"x"});
+}
+
+TEST(ComPortEvents, AStreamWithoutPausesIsHandedOverWhileItLasts) {
+  Receiver r;
+  r.port.SetBaudRate(br9600);
+  r.port.Open();
+  std::string stream;
+  for (int i = 0; i < 5000; ++i) stream += relay_packet;  // far longer than the spin below
+  PacedWriter writer(r.pty, stream, byte_pause);
+  // The line never falls quiet; the longest wait hands the bytes over all the same.
+  ASSERT_TRUE(spin_until([&] { return r.chunks.size() >= 3; }));
+  const std::size_t written = writer.finish();
+  // What the writer wrote also comes through, whole and in order.
+  ASSERT_TRUE(spin_until([&] { return r.received().size() == written; }));
+  EXPECT_EQ(r.received(), stream.substr(0, written));
+  EXPECT_LT(r.chunks.size() * 8, written);
 }
 
 TEST(ComPortEvents, WithoutAReaderOnlyNewArrivalsAreCounted) {

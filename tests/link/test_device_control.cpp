@@ -110,6 +110,32 @@ TEST(DeviceControlRecord, FramingAndRateCodes) {
   EXPECT_EQ(baud_rate_value(br110, 1), 110);
 }
 
+TEST(ReceiveQuietTime, IsEightCharacterTimesAndAtLeastOneMillisecond) {
+  struct Case {
+    TBaudRate rate;
+    TDataBits data_bits;
+    TParityBits parity;
+    TStopBits stop_bits;
+    int64_t nanoseconds;
+  };
+  const Case cases[] = {
+      {br38400, dbEight, prNone, sbOneStopBit, 2'083'333},   // the relay's line: 10 bits
+      {br9600, dbSeven, prEven, sbTwoStopBits, 9'166'666},   // 11 bits a character
+      {br1200, dbFive, prNone, sbOne5StopBits, 53'333'333},  // 1.5 stop bits take two
+      {br115200, dbEight, prNone, sbOneStopBit, 1'000'000},  // 0.69 ms, raised
+      {brCustom, dbEight, prNone, sbOneStopBit, 1'000'000},  // a custom rate of 0
+  };
+  for (const Case& c : cases) {
+    DeviceSettings s;
+    s.baud_rate = c.rate;
+    s.custom_baud_rate = 0;
+    s.data_bits = c.data_bits;
+    s.parity.SetBits(c.parity);
+    s.stop_bits = c.stop_bits;
+    EXPECT_EQ(receive_quiet_time(s).count(), c.nanoseconds) << "rate " << c.rate;
+  }
+}
+
 TEST(EventMask, AllTenEventsGive0x05FF) {
   EXPECT_EQ(event_mask(all_com_events), 0x05FFu);
   EXPECT_EQ(event_mask({}), 0u);
