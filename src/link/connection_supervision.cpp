@@ -103,6 +103,7 @@ void LinkSupervisor::Sync_Step() {
     state_.data_seen = false;
     state_.accepting = false;
     state_.syncing = true;
+    framing_timer_.stop();
     ComDataPacket1_.SetSize(sync_packet_size);
     ComDataPacket1_.DiscardBuffer();  // the size may have been 1024 already
     ComPort1_.PurgeBuffers(true, true);
@@ -135,6 +136,7 @@ void LinkSupervisor::Go_Offline() {
   view_.set_port_selector_enabled(true);
   Timer1_.stop();
   status_Timer_.stop();
+  framing_timer_.stop();
   view_.set_version_text("");
   state_.syncing = false;
   counters_.packet_count = 0;

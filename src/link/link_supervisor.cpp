@@ -27,10 +27,14 @@ LinkSupervisor::LinkSupervisor(WorkingSettings& settings, LinkView& view)
   Timer1_.setInterval(sync_interval_ms);
   status_Timer_.setInterval(silence_tick_ms);
   LED_Timer_.setInterval(flash_interval_ms);
+  framing_timer_.setInterval(framing_quiet_ms);
+  framing_timer_.setSingleShot(true);
   QObject::connect(&Timer1_, &QTimer::timeout, &Timer1_, [this] { TimeInterval(); });
   QObject::connect(&status_Timer_, &QTimer::timeout, &status_Timer_,
                    [this] { status_TimerTimer(); });
   QObject::connect(&LED_Timer_, &QTimer::timeout, &LED_Timer_, [this] { Flash_Interval(); });
+  QObject::connect(&framing_timer_, &QTimer::timeout, &framing_timer_,
+                   [this] { framing_timeout(); });
 }
 
 void LinkSupervisor::enable(QTimer& timer) {

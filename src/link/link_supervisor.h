@@ -21,6 +21,10 @@ namespace hxt {
 inline constexpr int sync_interval_ms = 100;   // Timer1
 inline constexpr int silence_tick_ms = 3000;   // status_Timer
 inline constexpr int flash_interval_ms = 200;  // LED_Timer
+// How long a packet begun behind the last one may stay incomplete before it counts as cut in
+// the wrong place: well above the 16 ms for which the serial layer holds back received bytes
+// and the stalls of a busy machine, well below the relay's idle time between packets.
+inline constexpr int framing_quiet_ms = 150;
 inline constexpr int32_t silence_limit_ms = 30000;
 inline constexpr int32_t sync_packet_size = 1024;  // while looking for a quiet moment
 inline constexpr int32_t packet_count_limit = 9999998;
@@ -94,11 +98,14 @@ class LinkSupervisor {
   void report_open_failure(const std::string& port_name, const OpenFailure& failure);
   bool write_datalog_line();
   void report_datalog_error();
-  // Bytes beyond the packet just handled, still queued at the port or read into the assembler
-  // as part of a packet: the packet did not end where the relay's did. Ports read whatever is
-  // queued at once, and pseudo-terminals and USB adapters hand bytes over in bursts, so the
-  // queue alone is often empty behind a packet cut in the wrong place.
-  bool bytes_waiting();
+  // After each packet: bytes already queued at the port mean the packet did not end where the
+  // relay's did. A packet begun in the assembler means so only if the line falls quiet before
+  // it is complete, since the port hands over what it reads in chunks that may end anywhere.
+  void check_framing();
+  bool bytes_queued();
+  bool partial_packet_held() const;
+  // framing_timer_: the line stayed quiet with a packet still incomplete.
+  void framing_timeout();
   bool went_offline_since(uint64_t epoch) const { return offline_epoch_ != epoch; }
   // Starts a stopped timer; a running one keeps its schedule.
   static void enable(QTimer& timer);
@@ -111,6 +118,8 @@ class LinkSupervisor {
   QTimer Timer1_;
   QTimer status_Timer_;
   QTimer LED_Timer_;
+  QTimer framing_timer_;
+  std::size_t framing_held_ = 0;  // bytes of the incomplete packet when framing_timer_ started
 
   StatusRecord record_;
   PacketCounters counters_;

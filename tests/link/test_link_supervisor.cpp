@@ -548,7 +548,8 @@ TEST_F(LinkSupervisorTest, ACutPacketRestartsTheSynchronisationAndTheDisplayReco
   ASSERT_TRUE(spin_until([&] { return supervisor_.ComDataPacket1().Buffer().size() == 10; }));
   pty.write(packet_with(0x07));
   ASSERT_TRUE(wait_packets(3));
-  EXPECT_TRUE(link.syncing);
+  // The line then stays quiet with the next packet still incomplete.
+  ASSERT_TRUE(spin_until([&] { return link.syncing; }));
   EXPECT_FALSE(link.accepting);
   EXPECT_TRUE(supervisor_.Timer1().isActive());
   EXPECT_EQ(supervisor_.ComDataPacket1().Size(), 1024);
@@ -563,6 +564,44 @@ TEST_F(LinkSupervisorTest, ACutPacketRestartsTheSynchronisationAndTheDisplayReco
   EXPECT_EQ(view_.refreshes, 3);
   EXPECT_TRUE(link.accepting);
   EXPECT_EQ(view_.net, NetStatus::Online);
+}
+
+TEST_F(LinkSupervisorTest, AStreamHandedOverInPiecesThatEndInsidePacketsStaysInStep) {
+  PtyPair pty;
+  connect_to(pty.path());  // on a quiet line: the framing starts with the stream's first byte
+  const LinkState& link = supervisor_.link_state();
+  constexpr int packets = 30;
+  std::string stream;
+  for (int i = 1; i <= packets; ++i) stream += packet_with(0x07, static_cast<uint8_t>(i));
+
+  // Packets back to back, reaching the port in pieces that end anywhere, as a USB adapter
+  // hands a stream over. The test plays the relay from a link registered after the assembler:
+  // each piece goes out as soon as the one before has been handled, so the line never falls
+  // quiet, and no byte is queued while a packet is being handled.
+  constexpr std::size_t piece = 10;
+  std::size_t sent = 0;
+  std::size_t handled = 0;
+  const auto send_piece = [&] {
+    const std::string bytes = stream.substr(sent, piece);
+    sent += bytes.size();
+    pty.write(bytes);
+  };
+  TComLink relay;
+  relay.OnRxBuf = [&](const char*, int count) {
+    handled += static_cast<std::size_t>(count);
+    if (handled == sent && sent < stream.size()) send_piece();
+  };
+  supervisor_.ComPort1().RegisterLink(&relay);
+  send_piece();
+  const bool through = spin_until([&] { return link.syncing || handled == stream.size(); }, 60000);
+  supervisor_.ComPort1().UnRegisterLink(&relay);
+
+  ASSERT_TRUE(through);
+  EXPECT_FALSE(link.syncing) << "resynchronised after " << handled << " bytes";
+  EXPECT_TRUE(link.accepting);
+  EXPECT_EQ(view_.online.size(), static_cast<std::size_t>(packets));
+  EXPECT_EQ(supervisor_.record().ngr_current, packets);
+  EXPECT_TRUE(supervisor_.ComDataPacket1().Buffer().empty());
 }
 
 TEST_F(LinkSupervisorTest, TenSilenceTicksKeepTheLinkTheEleventhTakesItOffline) {
