@@ -52,15 +52,13 @@ bool HandOver::hand(std::function<void()> job, bool await_end,
   pending_ = std::move(job);
   await_end_ = await_end;
   state_ = State::queued;
+  QCoreApplication::postEvent(receiver_, new QEvent(hand_over_event_type()));
   changed_.notify_all();
-  // Posted after letting go of the lock, so that the thread it wakes does not find the lock
-  // still held and sleep once more. The receiver is only dropped once the watcher has ended
-  // or while the job it waits on runs, which this event has yet to start.
-  QObject* receiver = receiver_;
-  lock.unlock();
-  QCoreApplication::postEvent(receiver, new QEvent(hand_over_event_type()));
-  if (meanwhile) meanwhile();
-  lock.lock();
+  if (meanwhile) {
+    lock.unlock();
+    meanwhile();
+    lock.lock();
+  }
   changed_.wait(lock, [&] { return state_ == (await_end ? State::done : State::taken); });
   state_ = State::idle;
   if (std::exception_ptr error = std::exchange(error_, nullptr)) {

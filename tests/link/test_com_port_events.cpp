@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QObject>
@@ -299,14 +300,14 @@ TEST(ComPortEvents, WindowSyncHandsEachEventOverAndGoesOnAfterAHandlerException)
 
   // Until the application's exception display exists, the exception leaves the event loop.
   bool caught = false;
-  ASSERT_TRUE(spin_until([&] {
+  for (QDeadlineTimer guard(10000); !caught && !guard.hasExpired(); QThread::msleep(1)) {
     try {
-      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     } catch (const std::runtime_error&) {
       caught = true;
     }
-    return caught;
-  }));
+  }
+  ASSERT_TRUE(caught);
 
   r.pty.write("after");
   ASSERT_TRUE(spin_until([&] { return r.received() == relay_packet + "after"; }));
