@@ -175,6 +175,12 @@ class TestView : public LinkView {
   std::function<void()> while_message_box_open, while_system_message_open;
 };
 
+// The simulator's rate in these tests: quick, and with the idle time between packets (almost
+// 0.2 s) that the synchronisation needs. A period that divides Timer1's 100 ms would meet every
+// step at the same point of the relay's cycle, possibly each time while a packet still waits
+// in the port to be handed over.
+constexpr const char* relay_rate = "5";
+
 // The simulator as a child process; its first stdout line is the pty it writes to.
 class RelaySim {
  public:
@@ -379,7 +385,7 @@ TEST_F(LinkSupervisorTest, APortWithoutPermissionIsMarkedNoAccessAndExplainedOnC
 }
 
 TEST_F(LinkSupervisorTest, ConnectSynchronisesThenShowsFromTheSecondPacket) {
-  RelaySim sim({"--rate", "20"});
+  RelaySim sim({"--rate", relay_rate});
   ASSERT_TRUE(list_ports({sim.path()}));
   supervisor_.Comm_ButtonClick();
 
@@ -440,7 +446,7 @@ TEST_F(LinkSupervisorTest, ConnectSynchronisesThenShowsFromTheSecondPacket) {
 TEST_F(LinkSupervisorTest, DatalogGetsEverySaveRateThPacketWithAHeaderAfterEachConnect) {
   settings_.datalog_enable = true;
   settings_.save_rate = 2;
-  RelaySim sim({"--rate", "20"});
+  RelaySim sim({"--rate", relay_rate});
   connect_to(sim.path());
   ASSERT_TRUE(wait_packets(7));
   const int first_run = supervisor_.counters().packet_count;
@@ -814,7 +820,7 @@ TEST_F(LinkSupervisorTest, ARejectedDeliveryWhileSynchronisingBlanksAndCountsNot
 
 TEST_F(LinkSupervisorTest, AnUnpluggedRelayEndsTheWatcherAndTheSilenceTakesTheLinkOffline) {
   const int threads = thread_count();
-  RelaySim sim({"--rate", "20"});
+  RelaySim sim({"--rate", relay_rate});
   connect_to(sim.path());
   ASSERT_TRUE(wait_packets(2));
   ASSERT_GT(thread_count(), threads);
