@@ -90,6 +90,10 @@ void LinkSupervisor::comport_CBDropDown() {
 }
 
 void LinkSupervisor::TimeInterval() {
+  sync_step_unless_gone();
+}
+
+void LinkSupervisor::sync_step_unless_gone() {
   try {
     Sync_Step();
   } catch (const EComPort&) {
@@ -103,12 +107,17 @@ void LinkSupervisor::Sync_Step() {
     state_.data_seen = false;
     state_.accepting = false;
     state_.syncing = true;
-    framing_timer_.stop();
+    step_when_quiet_ = false;
+    stop_framing_watch();
     ComDataPacket1_.SetSize(sync_packet_size);
     ComDataPacket1_.DiscardBuffer();  // the size may have been 1024 already
     ComPort1_.PurgeBuffers(true, true);
     enable(Timer1_);
   } else if (state_.data_seen || ComPort1_.QueuedInputCount() != 0) {
+    // Bytes waiting with no packet seen: this step fell inside a packet. The next step comes
+    // as soon as the port has handed the rest over with the line quiet, not only on the next
+    // tick, which with a relay whose period divides the tick's would fall inside a packet too.
+    step_when_quiet_ = !state_.data_seen;
     ComPort1_.PurgeBuffers(true, true);
   } else {
     Timer1_.stop();
@@ -136,7 +145,8 @@ void LinkSupervisor::Go_Offline() {
   view_.set_port_selector_enabled(true);
   Timer1_.stop();
   status_Timer_.stop();
-  framing_timer_.stop();
+  stop_framing_watch();
+  step_when_quiet_ = false;
   view_.set_version_text("");
   state_.syncing = false;
   counters_.packet_count = 0;

@@ -23,11 +23,13 @@ LinkSupervisor::LinkSupervisor(WorkingSettings& settings, LinkView& view)
   ComDataPacket1_.SetComPort(&ComPort1_);
   ComDataPacket1_.SetOnPacket(
       [this](TComDataPacket&, const std::string& packet) { ComDataPacket1Packet(packet); });
+  chunk_watch_.OnRxBuf = [this](const char*, int) { after_chunk(); };
+  ComPort1_.RegisterLink(&chunk_watch_);
 
   Timer1_.setInterval(sync_interval_ms);
   status_Timer_.setInterval(silence_tick_ms);
   LED_Timer_.setInterval(flash_interval_ms);
-  framing_timer_.setInterval(framing_quiet_ms);
+  framing_timer_.setInterval(framing_check_ms);
   framing_timer_.setSingleShot(true);
   QObject::connect(&Timer1_, &QTimer::timeout, &Timer1_, [this] { TimeInterval(); });
   QObject::connect(&status_Timer_, &QTimer::timeout, &status_Timer_,
@@ -35,6 +37,12 @@ LinkSupervisor::LinkSupervisor(WorkingSettings& settings, LinkView& view)
   QObject::connect(&LED_Timer_, &QTimer::timeout, &LED_Timer_, [this] { Flash_Interval(); });
   QObject::connect(&framing_timer_, &QTimer::timeout, &framing_timer_,
                    [this] { framing_timeout(); });
+}
+
+LinkSupervisor::~LinkSupervisor() {
+  // Closing the port may still serve a queued hand-over; it must not reach this half-gone
+  // supervisor.
+  ComPort1_.UnRegisterLink(&chunk_watch_);
 }
 
 void LinkSupervisor::enable(QTimer& timer) {

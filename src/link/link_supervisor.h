@@ -21,10 +21,10 @@ namespace hxt {
 inline constexpr int sync_interval_ms = 100;   // Timer1
 inline constexpr int silence_tick_ms = 3000;   // status_Timer
 inline constexpr int flash_interval_ms = 200;  // LED_Timer
-// How long a packet begun behind the last one may stay incomplete before it counts as cut in
-// the wrong place: well above the 16 ms for which the serial layer holds back received bytes
-// and the stalls of a busy machine, well below the relay's idle time between packets.
-inline constexpr int framing_quiet_ms = 150;
+// How long after a packet that left the start of the next one behind the framing is looked at
+// again: above the 16 ms for which the serial layer or a USB adapter holds received bytes back,
+// below the relay's idle time between packets.
+inline constexpr int framing_check_ms = 50;
 inline constexpr int32_t silence_limit_ms = 30000;
 inline constexpr int32_t sync_packet_size = 1024;  // while looking for a quiet moment
 inline constexpr int32_t packet_count_limit = 9999998;
@@ -43,6 +43,7 @@ class LinkSupervisor {
   // The record's unit_variant and model_flag are the window's unit state: it sets them from
   // the preferences and from unit_type_CB, and reads them for captions and at exit.
   LinkSupervisor(WorkingSettings& settings, LinkView& view);
+  ~LinkSupervisor();
   LinkSupervisor(const LinkSupervisor&) = delete;
   LinkSupervisor& operator=(const LinkSupervisor&) = delete;
 
@@ -98,14 +99,19 @@ class LinkSupervisor {
   void report_open_failure(const std::string& port_name, const OpenFailure& failure);
   bool write_datalog_line();
   void report_datalog_error();
+  // TimeInterval's step: a device gone meanwhile is left to the silence supervision.
+  void sync_step_unless_gone();
   // After each packet: bytes already queued at the port mean the packet did not end where the
-  // relay's did. A packet begun in the assembler means so only if the line falls quiet before
-  // it is complete, since the port hands over what it reads in chunks that may end anywhere.
+  // relay's did. The start of another packet left in the assembler means so once it is still
+  // there, the same, framing_check_ms later with the line quiet.
   void check_framing();
+  void stop_framing_watch();
   bool bytes_queued();
   bool partial_packet_held() const;
-  // framing_timer_: the line stayed quiet with a packet still incomplete.
   void framing_timeout();
+  // After each chunk the port hands over, once the assembler has taken it: the line has just
+  // been quiet, unless more bytes are queued already.
+  void after_chunk();
   bool went_offline_since(uint64_t epoch) const { return offline_epoch_ != epoch; }
   // Starts a stopped timer; a running one keeps its schedule.
   static void enable(QTimer& timer);
@@ -119,7 +125,10 @@ class LinkSupervisor {
   QTimer status_Timer_;
   QTimer LED_Timer_;
   QTimer framing_timer_;
-  std::size_t framing_held_ = 0;  // bytes of the incomplete packet when framing_timer_ started
+  std::size_t framing_held_ = 0;     // bytes of the incomplete packet when last looked at
+  bool framing_when_quiet_ = false;  // look at the framing after the next chunk
+  bool step_when_quiet_ = false;     // a synchronisation step fell inside a packet
+  TComLink chunk_watch_;             // registered after the assembler's link
 
   StatusRecord record_;
   PacketCounters counters_;

@@ -1,6 +1,5 @@
 #include <cstdint>
 
-#include "link/ecom_port.h"
 #include "link/link_supervisor.h"
 
 namespace hxt {
@@ -35,50 +34,6 @@ void LinkSupervisor::ComDataPacket1Packet(const std::string& packet) {
   }
   if (ComPort1_.Connected()) check_framing();
   if (counters_.packet_count > packet_count_limit) counters_.packet_count = 0;
-}
-
-void LinkSupervisor::check_framing() {
-  if (bytes_queued()) {
-    Sync_Step();
-  } else if (state_.accepting && partial_packet_held()) {
-    // Each packet completed meanwhile starts the wait afresh.
-    framing_held_ = ComDataPacket1_.Buffer().size();
-    framing_timer_.start();
-  } else {
-    framing_timer_.stop();
-  }
-}
-
-bool LinkSupervisor::bytes_queued() {
-  try {
-    return ComPort1_.QueuedInputCount() != 0;
-  } catch (const EComPort&) {
-    // The device is gone (hang-up): nothing more will arrive, and the silence supervision
-    // takes the link offline.
-    return false;
-  }
-}
-
-bool LinkSupervisor::partial_packet_held() const {
-  // Whole packets behind this one arrived together after a stall and are still in step.
-  const auto size = static_cast<std::size_t>(ComDataPacket1_.Size());
-  return size > 0 && ComDataPacket1_.Buffer().size() % size != 0;
-}
-
-void LinkSupervisor::framing_timeout() {
-  if (!state_.accepting || state_.syncing || !partial_packet_held()) return;
-  // Bytes handed over meanwhile, or waiting to be: the line has not gone quiet.
-  const std::size_t held = ComDataPacket1_.Buffer().size();
-  if (held != framing_held_ || bytes_queued()) {
-    framing_held_ = held;
-    framing_timer_.start();
-    return;
-  }
-  try {
-    Sync_Step();
-  } catch (const EComPort&) {
-    // As in TimeInterval: a device gone meanwhile is left to the silence supervision.
-  }
 }
 
 void LinkSupervisor::refresh_display() {

@@ -175,11 +175,10 @@ class TestView : public LinkView {
   std::function<void()> while_message_box_open, while_system_message_open;
 };
 
-// The simulator's rate in these tests: quick, and with the idle time between packets (almost
-// 0.2 s) that the synchronisation needs. A period that divides Timer1's 100 ms would meet every
-// step at the same point of the relay's cycle, possibly each time while a packet still waits
-// in the port to be handed over.
-constexpr const char* relay_rate = "5";
+// The simulator's rate in these tests: quick, and a period that divides Timer1's 100 ms, so
+// that a step which falls inside a packet would fall inside one every time if the
+// synchronisation waited for the next tick.
+constexpr const char* relay_rate = "20";
 
 // The simulator as a child process; its first stdout line is the pty it writes to.
 class RelaySim {
@@ -570,6 +569,60 @@ TEST_F(LinkSupervisorTest, ACutPacketRestartsTheSynchronisationAndTheDisplayReco
   EXPECT_EQ(view_.refreshes, 3);
   EXPECT_TRUE(link.accepting);
   EXPECT_EQ(view_.net, NetStatus::Online);
+}
+
+TEST_F(LinkSupervisorTest, AStepInsideAPacketIsTakenAgainAsSoonAsTheLineIsQuiet) {
+  PtyPair pty;
+  ASSERT_TRUE(list_ports({pty.path()}));
+  supervisor_.Comm_ButtonClick();
+  const LinkState& link = supervisor_.link_state();
+  ASSERT_TRUE(link.syncing);
+  supervisor_.Timer1().stop();  // the test takes the steps that matter itself
+
+  // A packet still waiting at the port (this thread has not let it be handed over) when a
+  // step comes: the step falls inside the relay's packet.
+  pty.write(packet_with(0x07));
+  ASSERT_TRUE(pty.wait_queued(packet_size));
+  supervisor_.Sync_Step();
+  EXPECT_TRUE(link.syncing);
+  EXPECT_FALSE(link.accepting);
+
+  // The next packet comes and the line falls quiet behind it: the framing starts there,
+  // without a tick of Timer1.
+  pty.write(packet_with(0x07));
+  ASSERT_TRUE(spin_until([&] { return link.accepting; }));
+  EXPECT_FALSE(link.syncing);
+  EXPECT_EQ(supervisor_.ComDataPacket1().Size(), 24);
+  EXPECT_TRUE(supervisor_.ComDataPacket1().Buffer().empty());
+  pty.write(packet_with(0x09, 77));
+  ASSERT_TRUE(wait_packets(1));
+  EXPECT_EQ(supervisor_.record().ngr_current, 77);
+  EXPECT_EQ(supervisor_.record().unit_byte, 0x09);
+}
+
+TEST_F(LinkSupervisorTest, ACutIsFoundThoughThePausesBetweenPacketsAreShorterThanTheCheck) {
+  PtyPair pty;
+  connect_to(pty.path());
+  const LinkState& link = supervisor_.link_state();
+  pty.write(packet_with(0x07).substr(0, 10));
+  ASSERT_TRUE(spin_until([&] { return supervisor_.ComDataPacket1().Buffer().size() == 10; }));
+
+  // Whole packets from then on, each sooner after the last than the framing check waits.
+  static_assert(30 < framing_check_ms);
+  uint8_t sent = 0;
+  QTimer relay;
+  relay.setInterval(30);
+  QObject::connect(&relay, &QTimer::timeout, [&] { pty.write(packet_with(0x09, ++sent)); });
+  relay.start();
+  ASSERT_TRUE(spin_until([&] { return link.syncing; }));
+  const uint8_t sent_before_resync = sent;
+  // Found again: the packets after the new framing are read whole.
+  ASSERT_TRUE(spin_until([&] { return link.accepting && supervisor_.counters().packet_count > 3; }));
+  relay.stop();
+  EXPECT_LT(sent_before_resync, 10) << "the cut went unnoticed for " << int(sent_before_resync)
+                                    << " packets";
+  EXPECT_EQ(supervisor_.record().firmware_version, 9);
+  EXPECT_GT(supervisor_.record().ngr_current, sent_before_resync);
 }
 
 TEST_F(LinkSupervisorTest, AStreamHandedOverInPiecesThatEndInsidePacketsStaysInStep) {
