@@ -23,8 +23,10 @@ namespace {
 constexpr int sample_interval_ms = 100;
 
 // Longest wait of received bytes for the line to fall idle before they are handed over, as a
-// USB adapter's latency timer bounds it: a stream without pauses still gets read.
-constexpr std::chrono::milliseconds rx_wait_cap{16};
+// USB adapter's latency timer bounds it: a stream without pauses still gets read, about 120
+// bytes at a time at 38400 baud, each chunk costing two thread wake-ups. The monitor shows a
+// packet at most every 250 ms, so the delay is never seen.
+constexpr std::chrono::milliseconds rx_wait_cap{32};
 
 // How a wait for received bytes to settle ended.
 enum class Settled { quiet, at_cap, ended };

@@ -22,9 +22,9 @@ inline constexpr int sync_interval_ms = 100;   // Timer1
 inline constexpr int silence_tick_ms = 3000;   // status_Timer
 inline constexpr int flash_interval_ms = 200;  // LED_Timer
 // How long after a packet that left the start of the next one behind the framing is looked at
-// again: above the 16 ms for which the serial layer or a USB adapter holds received bytes back,
-// below the relay's idle time between packets.
-inline constexpr int framing_check_ms = 50;
+// again: above the 32 ms for which the serial layer holds back a stream without pauses and the
+// 16 ms of a USB adapter's latency timer, below the relay's idle time between packets.
+inline constexpr int framing_check_ms = 60;
 inline constexpr int32_t silence_limit_ms = 30000;
 inline constexpr int32_t sync_packet_size = 1024;  // while looking for a quiet moment
 inline constexpr int32_t packet_count_limit = 9999998;
