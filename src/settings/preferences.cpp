@@ -132,26 +132,9 @@ StartPreferences apply_at_start(const PreferencesRecord& stored, const std::stri
   WorkingSettings& s = start.settings;
   s.show_prompt = stored.show_prompt;
   if (stored.use_settings) {
-    s.port = stored.port;
-    s.datalog_enable = stored.datalog_enable;
-    s.FileName =
-        text_length(stored.FileName) > max_file_name_length ? factory_name : stored.FileName;
-    s.voltage = stored.voltage >= 0 && stored.voltage <= max_voltage_index ? stored.voltage : 0;
-    s.save_rate = stored.save_rate;
-    s.save_main = stored.save_main;
-    s.save_network = stored.save_network;
-    s.save_tripstat = stored.save_tripstat;
-    s.save_setpointstat = stored.save_setpointstat;
-    s.save_portA = stored.save_portA;
-    s.save_portG = stored.save_portG;
-    s.save_portH = stored.save_portH;
-    s.use_settings = stored.use_settings;
-    s.voltage_selected = stored.voltage_selected;
-    s.ct_selected = stored.ct_selected;
-    s.ct_series = stored.ct_series;
-    s.ef_connection = stored.ef_connection;
-    s.ct_primary = stored.ct_primary;
-    s.ct_secondary = stored.ct_secondary;
+    s = stored;
+    if (text_length(s.FileName) > max_file_name_length) s.FileName = factory_name;
+    if (s.voltage < 0 || s.voltage > max_voltage_index) s.voltage = 0;
     start.unit_variant = std::max(stored.model_type, 0);
     start.move_window = true;
     start.top = stored.Top;
@@ -170,29 +153,10 @@ StartPreferences apply_at_start(const PreferencesRecord& stored, const std::stri
 PreferencesRecord collect_at_exit(const WorkingSettings& settings, int unit_variant, int top,
                                   int left) {
   PreferencesRecord r;
-  r.port = settings.port;
-  r.FileName = settings.FileName;
-  r.datalog_enable = settings.datalog_enable;
-  r.save_main = settings.save_main;
-  r.save_network = settings.save_network;
-  r.save_tripstat = settings.save_tripstat;
-  r.save_setpointstat = settings.save_setpointstat;
-  r.save_portA = settings.save_portA;
-  r.save_portG = settings.save_portG;
-  r.save_portH = settings.save_portH;
-  r.ct_selected = settings.ct_selected;
-  r.voltage_selected = settings.voltage_selected;
-  r.show_prompt = settings.show_prompt;
-  r.use_settings = settings.use_settings;
+  static_cast<WorkingSettings&>(r) = settings;
   r.Top = top;
   r.Left = left;
-  r.voltage = settings.voltage;
-  r.save_rate = settings.save_rate;
   r.model_type = unit_variant;
-  r.ct_series = settings.ct_series;
-  r.ef_connection = settings.ef_connection;
-  r.ct_primary = settings.ct_primary;
-  r.ct_secondary = settings.ct_secondary;
   return r;
 }
 

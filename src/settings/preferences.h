@@ -11,32 +11,13 @@
 
 namespace hxt {
 
-// The stored preferences as read at start and written at exit; its initial values are the read
-// defaults, which every value falls back to when it is missing or unreadable.
-struct PreferencesRecord {
-  std::string port = "COM1";
-  std::string FileName = "HXT8120";
-  bool datalog_enable = false;
-  bool save_main = true;
-  bool save_network = true;
-  bool save_tripstat = true;
-  bool save_setpointstat = true;
-  bool save_portA = true;
-  bool save_portG = true;
-  bool save_portH = true;
-  bool ct_selected = false;
-  bool voltage_selected = false;
-  bool show_prompt = true;
-  bool use_settings = false;
+// The stored preferences as read at start and written at exit: the working settings, the unit
+// variant and the window's position. Its initial values are the read defaults, which every
+// value falls back to when it is missing or unreadable.
+struct PreferencesRecord : WorkingSettings {
   int32_t Top = 0;
   int32_t Left = 0;
-  int32_t voltage = 0;
-  int32_t save_rate = 5;
   int32_t model_type = 0;
-  int32_t ct_series = 0;
-  int32_t ef_connection = 0;
-  int32_t ct_primary = 200;
-  int32_t ct_secondary = 0;
 
   bool operator==(const PreferencesRecord&) const = default;
 };

@@ -29,6 +29,8 @@ struct WorkingSettings {
   int32_t ef_connection = 0;
   int32_t ct_primary = 200;
   int32_t ct_secondary = 0;
+
+  bool operator==(const WorkingSettings&) const = default;
 };
 
 }  // namespace hxt
