@@ -10,12 +10,6 @@
 namespace hxt {
 namespace {
 
-QWidget* make_column(QWidget* parent, const char* name) {
-  auto* column = new QWidget(parent);
-  column->setObjectName(QLatin1String(name));
-  return column;
-}
-
 QLabel* make_marker(QWidget* parent, const QString& name, const QPixmap& picture) {
   auto* marker = new QLabel(parent);
   marker->setObjectName(name);

@@ -55,4 +55,10 @@ QLabel* make_heading(QWidget* parent, const QString& name, const QString& text) 
   return label;
 }
 
+QWidget* make_column(QWidget* parent, const char* name) {
+  auto* column = new QWidget(parent);
+  column->setObjectName(QLatin1String(name));
+  return column;
+}
+
 }  // namespace hxt

@@ -15,6 +15,9 @@ void set_text_color(QWidget* widget, const QColor& color);
 // A combo box paints its face and its list in other palette roles than a label.
 void set_combo_background_color(QWidget* combo, const QColor& color);
 
+// A column of a page: a plain container the layout places the rows in.
+QWidget* make_column(QWidget* parent, const char* name);
+
 // A value field: a bordered static text with centred text and its own background.
 QLabel* make_value_field(QWidget* parent, const QString& name);
 

@@ -14,12 +14,6 @@
 namespace hxt {
 namespace {
 
-QWidget* make_column(QWidget* parent, const char* name) {
-  auto* column = new QWidget(parent);
-  column->setObjectName(QLatin1String(name));
-  return column;
-}
-
 QPushButton* make_button(QWidget* parent, const char* name, const QString& text) {
   auto* button = new QPushButton(text, parent);
   button->setObjectName(QLatin1String(name));
