@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include "sample_record.h"
+
 namespace hxt {
 namespace {
 
@@ -51,21 +53,7 @@ class DatalogWriterTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     settings_.FileName = dir_ + "/HXT8120";
-    record_.gf_time_text = "0.1";
-    record_.gf_setting_text = "10";
-    record_.pulse_time_text = "1.0";
-    record_.ngr_cal = 250;
-    record_.ngr_current = 12;
-    record_.ngr_voltage = 3;
-    record_.ngr_change = -2;
-    record_.record_head = 1;
-    record_.net_mode = 2;
-    record_.net_gf_time = 3;
-    record_.net_gf_setting = 4;
-    record_.net_pulse_time = 5;
-    record_.net_switches = 6;
-    record_.port_a = 0x1A;
-    record_.port_g = 0x80;
+    record_ = test::sample_record();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
