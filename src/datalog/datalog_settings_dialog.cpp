@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +21,7 @@
 #include "app/message_box.h"
 #include "datalog/datalog_format.h"
 #include "datalog/datalog_writer.h"
+#include "display/field_style.h"
 
 namespace hxt {
 
@@ -121,10 +121,7 @@ TDatalog_SettingsF::TDatalog_SettingsF(QWidget* owner, WorkingSettings& settings
       Cancel_B(new QPushButton(QStringLiteral("Cancel"), this)) {
   setObjectName(QStringLiteral("Datalog_SettingsF"));
   setWindowTitle(QStringLiteral("Datalog Settings"));
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, background);
-  setPalette(colours);
-  setAutoFillBackground(true);
+  set_background_color(this, background);
 
   Datalog_Enable->setObjectName(QStringLiteral("Datalog_Enable"));
   Label1->setObjectName(QStringLiteral("Label1"));

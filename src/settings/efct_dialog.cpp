@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSizePolicy>
@@ -16,6 +15,7 @@
 #include <string_view>
 
 #include "controls/nv_spin_edit.h"
+#include "display/field_style.h"
 #include "display/value_tables.h"
 
 namespace hxt {
@@ -81,10 +81,7 @@ TEFCT_F::TEFCT_F(QWidget* owner, WorkingSettings& settings, int32_t unit_variant
   OK_Button->setDefault(true);
   ctprimary_L->setBuddy(CT_Primary_E);
 
-  QPalette own = palette();
-  own.setColor(QPalette::Window, colors.background);
-  setPalette(own);
-  setAutoFillBackground(true);
+  set_background_color(this, colors.background);
   CT_Primary_E->SetUnits(QStringLiteral(" A"));
   CT_Primary_E->SetIncrement(1.0);
   CT_Primary_E->SetMin(5.0);

@@ -3,10 +3,11 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QHBoxLayout>
-#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include "display/field_style.h"
 
 namespace hxt {
 
@@ -19,10 +20,7 @@ TSettings_F::TSettings_F(QWidget* owner, WorkingSettings& settings, const QColor
       show_prompt_CB(new QCheckBox(QStringLiteral("Always show this prompt"), this)) {
   setObjectName(QStringLiteral("Settings_F"));
   setWindowTitle(QStringLiteral("Program Settings"));
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, background);
-  setPalette(colours);
-  setAutoFillBackground(true);
+  set_background_color(this, background);
 
   save_RB->setObjectName(QStringLiteral("save_RB"));
   defaults_RB->setObjectName(QStringLiteral("defaults_RB"));

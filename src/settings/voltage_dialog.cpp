@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -14,6 +13,7 @@
 #include <optional>
 #include <string_view>
 
+#include "display/field_style.h"
 #include "display/value_tables.h"
 
 namespace hxt {
@@ -40,10 +40,7 @@ TVoltageF::TVoltageF(QWidget* owner, WorkingSettings& settings, int32_t unit_var
       CancelButton(new QPushButton(QStringLiteral("Cancel"), this)) {
   setObjectName(QStringLiteral("VoltageF"));
   setWindowTitle(QStringLiteral("Voltage Settings"));
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, background);
-  setPalette(colours);
-  setAutoFillBackground(true);
+  set_background_color(this, background);
 
   select_L->setObjectName(QStringLiteral("select_L"));
   voltage_RG->setObjectName(QStringLiteral("voltage_RG"));
