@@ -24,8 +24,8 @@
 #include "display/row_widgets.h"
 #include "display/status_bar.h"
 #include "display/value_tables.h"
-#include "link/link_supervisor.h"
 #include "link/port_entry.h"
+#include "monitor/link_monitor.h"
 #include "settings/preferences_store.h"
 #include "settings/program_settings_dialog.h"
 
@@ -47,10 +47,11 @@ TMainForm::TMainForm(QWidget* parent)
   Detail_Panel = new DetailsPage(Client_P);
   Status_P = new StatusBar(Client_P);
   pages_ = std::make_unique<PageSet>(*Main_Panel, *Detail_Panel, *Status_P);
-  link_ = std::make_unique<LinkSupervisor>(settings_, *this);
+  link_ = std::make_unique<LinkMonitor>(settings_);
 
   build_menu();
   connect_controls();
+  connect_monitor();
 
   // Creation order: the port search shows until the first list is built, the preferences are
   // read, the link is offline, the Main page is up with its start-up captions and colours,
@@ -63,7 +64,7 @@ TMainForm::TMainForm(QWidget* parent)
   store.load(preferences_);
   settings_damaged_ = store.damaged();
 
-  link_->counters().settings_changed = false;
+  settings_changed_ = false;
   Go_Offline();
 
   Simple_ButtonClick();
@@ -73,7 +74,9 @@ TMainForm::TMainForm(QWidget* parent)
   set_colors(ColorScheme{});
 
   Status_P->unit_type_CB->clear();
-  Status_P->unit_type_CB->addItem(QStringLiteral("MRX-7410"));
+  for (std::string_view name : offline_unit_names) {
+    Status_P->unit_type_CB->addItem(QString::fromLatin1(name.data(), name.size()));
+  }
 
   apply_start_preferences();
 
@@ -85,18 +88,6 @@ TMainForm::TMainForm(QWidget* parent)
 // The port closes while the window it reports to is still whole.
 TMainForm::~TMainForm() {
   link_.reset();
-}
-
-int TMainForm::unit_variant() const {
-  return link_->record().unit_variant;
-}
-
-bool TMainForm::model_flag() const {
-  return link_->record().model_flag;
-}
-
-StatusRecord& TMainForm::record() {
-  return link_->record();
 }
 
 void TMainForm::connect_controls() {
@@ -136,13 +127,11 @@ void TMainForm::apply_start_preferences() {
   const StartPreferences start =
       apply_at_start(preferences_, local_factory_file_name(), Status_P->unit_type_CB->count() - 1);
   settings_ = start.settings;
-  record().unit_variant = start.unit_variant;
   if (start.move_window) place_window(start.left, start.top);
 
   Status_P->set_net_status(NetStatus::Offline);
   show_datalog_state();
-  select_unit_selector(start.unit_variant);
-  link_->counters().last_variant = start.unit_variant;
+  link_->set_start_unit(start.unit_variant);
   apply_variant_labels();
 
   Find_Comports();
@@ -191,7 +180,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::FormClose() {
   Go_Offline();
-  if (settings_.show_prompt && link_->counters().settings_changed) {
+  if (settings_.show_prompt && settings_changed_) {
     run_program_settings(this, settings_, colors_.background);
   }
   save_preferences();
@@ -245,7 +234,7 @@ void TMainForm::set_colors(const ColorScheme& scheme) {
 }
 
 void TMainForm::unit_type_CBSelect() {
-  record().unit_variant = Status_P->unit_type_CB->currentIndex();
+  link_->select_unit(Status_P->unit_type_CB->currentIndex());
   apply_variant_labels();
 }
 

@@ -4,22 +4,24 @@
  * The road of one packet, from the relay to the pages and the datalog:
  *
  *  1. The relay's 24 bytes reach the serial device. ComPort1's watcher thread (link/com_thread)
- *     wakes in poll(), posts the received-character event to this thread's event loop and
- *     blocks until it has run (link/hand_over); it reads nothing itself.
+ *     wakes in poll() and, once the line pauses, posts the received-character event to this
+ *     thread's event loop and blocks until it has run (link/hand_over); it reads nothing itself.
  *  2. On the user-interface thread ComPort1 reads what is queued and hands it to its links:
  *     ComDataPacket1 (link/com_data_packet) buffers the bytes and cuts a packet every 24.
- *  3. LinkSupervisor::ComDataPacket1Packet (link/link_supervisor) accepts the packet only while
- *     the framing is in step, decodes it into the status record and counts it.
- *  4. Its refresh_display, from the second packet after a connect on, converts the coded fields
- *     into texts (display/value_tables) and calls LinkView::refresh_pages, which this window
- *     implements: PageSet writes both pages and the status bar, whichever page is shown.
- *  5. Every save_rate-th packet the DatalogWriter (datalog/datalog_writer) appends one line to
- *     the day's file, a header block first after a connect, opening and closing it each time.
- *  6. "ONLINE", the silence timer restarted, READING/SAVING flashed; bytes already waiting mean
- *     the framing is lost, and Sync_Step starts a new synchronisation.
+ *  3. LinkMonitor (monitor/link_monitor) accepts the packet only while the framing is in step
+ *     (link/frame_sync), and PacketPipeline (monitor/packet_pipeline) counts and decodes it into
+ *     the status record; packet_accepted goes out to every listener.
+ *  4. From the second packet after a connect on, the pipeline converts the coded fields into
+ *     texts (display/value_tables) and packet_shown reaches this window, which has PageSet
+ *     write both pages and the status bar, whichever page is shown.
+ *  5. Every save_rate-th packet the DatalogRecorder (monitor/datalog_recorder) appends one line
+ *     for that packet to the day's file, a header block first after a connect.
+ *  6. "ONLINE", the silence watch restarted, READING/SAVING flashed; a packet that did not end
+ *     where the relay's did starts a new synchronisation.
  *
- * The window wires the parts and keeps the handler names; the link, the pages, the dialogs and
- * the preferences each live in their own class.
+ * The window composes: it renders what the monitor publishes and sends the user's commands
+ * down. It keeps the handler names; the pages, the dialogs and the preferences each live in
+ * their own class.
  */
 
 #include <QMainWindow>
@@ -31,7 +33,7 @@
 
 #include "display/colors.h"
 #include "display/page_set.h"
-#include "link/link_view.h"
+#include "link/net_status.h"
 #include "link/status_record.h"
 #include "settings/preferences.h"
 #include "settings/working_settings.h"
@@ -43,7 +45,9 @@ class QMenu;
 namespace hxt {
 
 class DetailsPage;
-class LinkSupervisor;
+class LinkMonitor;
+struct AcceptedPacket;
+struct MonitorMessage;
 class MainPage;
 class StatusBar;
 
@@ -51,7 +55,7 @@ inline constexpr char program_name[] = "HXT-8120";
 
 // The one main window: the two pages and the status bar in one container, the menu, the
 // preferences at start and at exit, and the handlers that connect them to the link.
-class TMainForm : public QMainWindow, public LinkView {
+class TMainForm : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -81,10 +85,12 @@ class TMainForm : public QMainWindow, public LinkView {
 
   WorkingSettings& working_settings() { return settings_; }
   const ColorScheme& colors() const { return colors_; }
-  // The unit whose captions the pages show; kept in the status record the link decodes into.
-  int unit_variant() const;
-  bool model_flag() const;
-  LinkSupervisor& link() { return *link_; }
+  // The unit whose captions the pages show.
+  int unit_variant() const { return record_.unit_variant; }
+  bool model_flag() const { return record_.model_flag; }
+  bool settings_changed() const { return settings_changed_; }
+  // The link is in step with the relay: packets are being accepted.
+  bool link_in_step() const;
 
   // Handlers.
   void Exit1Click();
@@ -102,39 +108,24 @@ class TMainForm : public QMainWindow, public LinkView {
   void Help2Click();
   void SetpointAssistant1Click();
   void About1Click();
-  void status_TimerTimer();
   void Go_Offline();
   bool Find_Comports();
+
+  // What the monitor publishes, rendered.
+  void set_port_entries(const std::vector<std::string>& entries);
+  void set_comm_button(const QString& caption, bool enabled);
+  void set_unit_selector(int index);
+  void accept_packet(const AcceptedPacket& packet);
+  void refresh_pages(const StatusRecord& record, int32_t packet_count);
+  void clear_display();
+  void set_status_panels_enabled(bool enabled);
+  void show_message(const MonitorMessage& message);
+  void show_datalog_failure(const QString& reason);
 
   // Page operations over both pages and the status bar.
   void apply_variant_labels();  // ends with update_system_panels
   void update_system_panels();
   void set_base_captions();
-
-  // LinkView.
-  void set_port_entries(const std::vector<std::string>& entries) override;
-  std::string port_text() const override;
-  void set_comm_button(std::string_view caption, bool enabled) override;
-  void set_comm_button_caption(std::string_view caption) override;
-  void set_port_selector_enabled(bool enabled) override;
-  void show_port_list_ready() override;
-  void set_network_text(std::string_view text) override;
-  void set_net_status(NetStatus status) override;
-  void set_version_text(std::string_view text) override;
-  void set_unit_text(std::string_view text) override;
-  std::string unit_text() const override;
-  std::string version_text() const override;
-  void set_read_text(std::string_view text) override;
-  void set_save_text(std::string_view text) override;
-  void set_unit_selector_visible(bool visible) override;
-  int unit_selector_index() const override;
-  void select_unit_selector(int index) override;
-  void refresh_pages() override;
-  void clear_display() override;
-  void set_status_panels_enabled(bool enabled) override;
-  void process_pending_events() override;
-  void show_message_box(std::string_view text, std::string_view caption) override;
-  void show_system_message(std::string_view text, std::string_view caption) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -144,6 +135,9 @@ class TMainForm : public QMainWindow, public LinkView {
   void build_menu();
   void connect_controls();
   void FormClose();
+  void connect_monitor();
+  std::string port_text() const;
+  void set_network_text(std::string_view text);
   void apply_start_preferences();
   void select_stored_port();
   void place_window(int left, int top);
@@ -155,7 +149,6 @@ class TMainForm : public QMainWindow, public LinkView {
   void fit_window(const QSize& client);
   void name_value_fields();
   int current_resistor_multiplier() const;
-  StatusRecord& record();
   void set_caption(const char* page);
 
   WorkingSettings settings_;
@@ -165,9 +158,13 @@ class TMainForm : public QMainWindow, public LinkView {
   static constexpr int no_variant_labelled = -1;
   int labelled_variant_ = no_variant_labelled;  // whose captions and rows the pages show
   bool settings_damaged_ = false;
+  bool settings_changed_ = false;  // asked about at exit when show_prompt is set
+  StatusRecord record_;            // the last packet accepted, with the unit shown
 
   std::unique_ptr<PageSet> pages_;
-  std::unique_ptr<LinkSupervisor> link_;
+  std::unique_ptr<LinkMonitor> link_;
+
+  friend class MainFormPeer;
 };
 
 }  // namespace hxt

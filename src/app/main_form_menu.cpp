@@ -13,7 +13,7 @@
 #include "datalog/datalog_settings_dialog.h"
 #include "display/details_page.h"
 #include "display/status_bar.h"
-#include "link/link_supervisor.h"
+#include "monitor/link_monitor.h"
 #include "settings/efct_dialog.h"
 #include "settings/program_settings_dialog.h"
 #include "settings/voltage_dialog.h"
@@ -72,8 +72,8 @@ void TMainForm::build_menu() {
 
 void TMainForm::Change_Datalog_Settings() {
   if (run_datalog_settings(this, settings_, colors_.background)) {
-    link_->counters().settings_changed = true;
-    link_->link_state().datalog_header_pending = true;
+    settings_changed_ = true;
+    link_->datalog_settings_changed();
   }
   show_datalog_state();
   Detail_Panel->set_datalog_markers(settings_);
@@ -81,7 +81,7 @@ void TMainForm::Change_Datalog_Settings() {
 
 void TMainForm::EFCTRating1Click() {
   if (!run_efct_dialog(this, settings_, unit_variant(), model_flag(), colors_)) return;
-  link_->counters().settings_changed = true;
+  settings_changed_ = true;
   settings_.ct_selected = true;
   update_system_panels();
   refresh_metered_values();
@@ -91,7 +91,7 @@ void TMainForm::VoltageSetting1Click() {
   if (!run_voltage_dialog(this, settings_, unit_variant(), model_flag(), colors_.background)) {
     return;
   }
-  link_->counters().settings_changed = true;
+  settings_changed_ = true;
   settings_.voltage_selected = true;
   update_system_panels();
   refresh_metered_values();

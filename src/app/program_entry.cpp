@@ -1,16 +1,13 @@
 #include "app/program_entry.h"
 
-#include <QIcon>
 #include <QString>
 #include <exception>
-#include <memory>
 
-#include "app/app_resources.h"
 #include "app/application.h"
 #include "app/main_form.h"
 #include "app/message_box.h"
+#include "app/program_start.h"
 #include "app/single_instance.h"
-#include "link/cport_domain.h"
 
 namespace hxt {
 
@@ -18,12 +15,7 @@ int run_program(int argc, char** argv) {
   const QString name = QString::fromLatin1(program_name);
   // Held until the process ends; the kernel drops the lock with it, also after a crash.
   const SingleInstance instance(SingleInstance::default_lock_path(name));
-
-  std::unique_ptr<HxtApplication> own_app;
-  if (QCoreApplication::instance() == nullptr) {
-    own_app = std::make_unique<HxtApplication>(argc, argv);
-  }
-  QCoreApplication::setApplicationName(name);
+  ProgramStart start(argc, argv);
 
   if (instance.another_is_running()) {
     ShowMessageBox(nullptr,
@@ -35,12 +27,8 @@ int run_program(int argc, char** argv) {
   }
 
   try {
-    init_app_resources();
-    QApplication::setWindowIcon(QIcon(QString::fromLatin1(app_icon_path)));
-    bind_cport_domain();
-    TMainForm MainForm;
-    MainForm.show();
-    QApplication::exec();
+    start.show_window();
+    start.exec();
   } catch (const std::exception& e) {
     HxtApplication::show_exception(QString::fromLocal8Bit(e.what()));
   } catch (...) {

@@ -75,6 +75,7 @@ bool DatalogWriter::write_line(const WorkingSettings& settings, const StatusReco
     fd = -1;
   }
   if (fd < 0) {
+    if (!name_ok) errno = ENAMETOOLONG;
     if (on_error_) on_error_();
     return false;
   }
@@ -100,12 +101,6 @@ bool DatalogWriter::write_line(const WorkingSettings& settings, const StatusReco
     return false;
   }
   datalog_header_pending = false;
-  return true;
-}
-
-bool DatalogErrorGate::should_report() {
-  if (open_) return false;
-  open_ = true;
   return true;
 }
 

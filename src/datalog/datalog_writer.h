@@ -29,8 +29,8 @@ LocalDateTime current_local_time();
 class DatalogWriter {
  public:
   // on_error is called, once per failed line, when the file cannot be opened, created or locked,
-  // the base name is refused, or the line cannot be written whole. It runs after the writer is
-  // done with the file and may re-enter write_line (a modal message box runs an event loop).
+  // the base name is refused, or the line cannot be written whole, with errno telling why. It
+  // runs after the writer is done with the file.
   explicit DatalogWriter(std::function<void()> on_error);
 
   // Returns true when the line was written. datalog_header_pending is set when the day's file
@@ -44,18 +44,6 @@ class DatalogWriter {
   std::function<void()> on_error_;
   std::string file_name_;
   std::string text_;
-};
-
-// Keeps a second error box from stacking on one that is still open: retries that fail while the
-// box is shown stay silent, the next failure after it is closed shows it again.
-class DatalogErrorGate {
- public:
-  // True when no box is open; the caller then shows one and calls report_closed afterwards.
-  bool should_report();
-  void report_closed() { open_ = false; }
-
- private:
-  bool open_ = false;
 };
 
 }  // namespace hxt

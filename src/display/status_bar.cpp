@@ -109,6 +109,12 @@ void StatusBar::set_net_status(NetStatus status) {
 void StatusBar::set_datalog_state(bool datalog_enable) {
   datalog_P->setText(datalog_enable ? QStringLiteral("Datalog ON") : QStringLiteral("Datalog OFF"));
   set_indicator(datalog_P, datalog_enable ? indicator_lime : indicator_red);
+  datalog_P->setToolTip(QString());
+}
+
+void StatusBar::set_datalog_failure(const QString& reason) {
+  set_indicator(datalog_P, indicator_red);
+  datalog_P->setToolTip(tr("The datalog cannot be written: %1").arg(reason));
 }
 
 void StatusBar::set_status_panels_enabled(bool enabled) {

@@ -4,7 +4,7 @@
 
 #include "display/colors.h"
 #include "display/page_layout.h"
-#include "link/link_view.h"
+#include "link/net_status.h"
 
 class QComboBox;
 class QLabel;
@@ -43,6 +43,9 @@ class StatusBar : public QWidget {
   void set_net_status(NetStatus status);
   // "Datalog ON" lime or "Datalog OFF" red.
   void set_datalog_state(bool datalog_enable);
+  // Lines cannot be written: the panel turns red, with the reason as its tooltip, until the
+  // next set_datalog_state.
+  void set_datalog_failure(const QString& reason);
   // Every panel but netstatus_P, which stays clickable so the link can always be dropped.
   void set_status_panels_enabled(bool enabled);
 

@@ -33,8 +33,8 @@
 #include "display/panel_button.h"
 #include "display/row_widgets.h"
 #include "display/status_bar.h"
-#include "link/link_supervisor.h"
 #include "settings/preferences_store.h"
+#include "support/main_form_peer.h"
 #include "support/modal_driver.h"
 #include "support/private_user_folders.h"
 #include "support/recording_opener.h"
@@ -174,7 +174,7 @@ TEST_F(MainFormTest, StartsOfflineOnTheMainPageWithNothingShown) {
     }
   }
   EXPECT_TRUE(fs::exists(conf_file())) << "the first start stores the factory defaults";
-  EXPECT_FALSE(w->link().counters().settings_changed);
+  EXPECT_FALSE(w->settings_changed());
 }
 
 TEST_F(MainFormTest, StoredSettingsAreAppliedWhenUseSettingsIsSet) {
@@ -360,7 +360,7 @@ TEST_P(ExitPrompt, ShowsOnlyWhenAskedForAndSomethingChanged) {
     ASSERT_GT(ports->count(), 0);
     ports->setCurrentIndex(ports->count() - 1);
     emit ports->activated(ports->count() - 1);
-    ASSERT_TRUE(w->link().counters().settings_changed);
+    ASSERT_TRUE(w->settings_changed());
   }
 
   bool prompted = false;
@@ -533,7 +533,7 @@ TEST_F(MainFormTest, ChoosingAPortNamesItInTheStatusBar) {
   emit ports->activated(index);
   EXPECT_EQ(w->Status_P->network_P->text(), QString::fromStdString(environment().pty_path));
   EXPECT_EQ(w->working_settings().port, environment().pty_path);
-  EXPECT_TRUE(w->link().counters().settings_changed);
+  EXPECT_TRUE(w->settings_changed());
 }
 
 // A DX-410 (firmware 7) packet with metered values, so that amperes and volts can be shown.
@@ -550,9 +550,10 @@ std::string dx410_packet() {
 
 // Two packets through the link's own handler, as from the port: the second is shown.
 void show_a_packet(TMainForm& w) {
-  w.link().link_state().accepting = true;
-  w.link().ComDataPacket1Packet(dx410_packet());
-  w.link().ComDataPacket1Packet(dx410_packet());
+  MainFormPeer window(w);
+  LinkMonitorPeer link(window.link());
+  link.feed(dx410_packet());
+  link.feed(dx410_packet());
 }
 
 TEST_F(MainFormTest, DatalogSettingsOkMarksAChangeAndShowsTheLoggedGroups) {
@@ -565,8 +566,8 @@ TEST_F(MainFormTest, DatalogSettingsOkMarksAChangeAndShowsTheLoggedGroups) {
   QTest::mouseClick(w->Status_P->datalog_P, Qt::LeftButton);
 
   EXPECT_TRUE(w->working_settings().datalog_enable);
-  EXPECT_TRUE(w->link().counters().settings_changed);
-  EXPECT_TRUE(w->link().link_state().datalog_header_pending);
+  EXPECT_TRUE(w->settings_changed());
+  EXPECT_TRUE(LinkMonitorPeer(MainFormPeer(*w).link()).datalog_header_pending());
   EXPECT_EQ(w->Status_P->datalog_P->text(), "Datalog ON");
   EXPECT_EQ(text_color(w->Status_P->datalog_P), indicator_lime);
   QStringList marked;
@@ -595,8 +596,8 @@ TEST_F(MainFormTest, DatalogSettingsCancelChangesNothingButShowsTheMarkers) {
   w->Datalog_Settings->trigger();
 
   EXPECT_TRUE(w->working_settings().datalog_enable);
-  EXPECT_FALSE(w->link().counters().settings_changed);
-  EXPECT_FALSE(w->link().link_state().datalog_header_pending);
+  EXPECT_FALSE(w->settings_changed());
+  EXPECT_FALSE(LinkMonitorPeer(MainFormPeer(*w).link()).datalog_header_pending());
   EXPECT_EQ(w->Status_P->datalog_P->text(), "Datalog ON");
   for (QLabel* marker : w->Detail_Panel->markers()) {
     if (marker != nullptr) {
@@ -615,7 +616,7 @@ TEST_F(MainFormTest, ChosenCtShowsTheCurrentInAmperesAtOnce) {
   QTest::mouseClick(w->Status_P->efct_P, Qt::LeftButton);
 
   EXPECT_TRUE(w->working_settings().ct_selected);
-  EXPECT_TRUE(w->link().counters().settings_changed);
+  EXPECT_TRUE(w->settings_changed());
   EXPECT_EQ(w->Status_P->efct_P->text(), "ZAVI");
   EXPECT_EQ(w->Status_P->ef_connection_P->text(), "");
   for (const char* field : {"main_current_E", "detail_current_E"}) {
@@ -639,7 +640,7 @@ TEST_F(MainFormTest, ChosenVoltageShowsInTheStatusBarAndTheVoltageInVolts) {
 
   EXPECT_TRUE(w->working_settings().voltage_selected);
   EXPECT_EQ(w->working_settings().voltage, 1);
-  EXPECT_TRUE(w->link().counters().settings_changed);
+  EXPECT_TRUE(w->settings_changed());
   EXPECT_EQ(w->Status_P->voltage_P->text(), "Vn Trip Level: 60 x 5 V");
   const QString volts = w->findChild<QLabel*>(QStringLiteral("main_voltage_E"))->text();
   EXPECT_NE(volts, "Not Configured");
@@ -656,7 +657,7 @@ TEST_F(MainFormTest, CancelledSystemParameterDialogsChangeNothing) {
   QTest::mouseClick(w->Status_P->voltage_P, Qt::LeftButton);
   EXPECT_FALSE(w->working_settings().ct_selected);
   EXPECT_FALSE(w->working_settings().voltage_selected);
-  EXPECT_FALSE(w->link().counters().settings_changed);
+  EXPECT_FALSE(w->settings_changed());
   EXPECT_EQ(w->Status_P->voltage_P->text(), "Voltage Trip Level");
   EXPECT_EQ(w->Status_P->ef_connection_P->text(), "CT Selection");
 }
@@ -692,10 +693,10 @@ TEST_F(MainFormTest, AssistiveTechnologyReachesEveryNamedControl) {
   }
 
   // The captions follow the unit.
-  w->link().record().unit_variant = 2;
+  MainFormPeer(*w).set_unit_variant(2);
   w->apply_variant_labels();
   EXPECT_EQ(iface(gf_time)->text(QAccessible::Name), "EF Trip Time (s)");
-  w->link().record().unit_variant = 0;
+  MainFormPeer(*w).set_unit_variant(0);
   w->apply_variant_labels();
   EXPECT_EQ(iface(gf_time)->text(QAccessible::Name), "GF Trip Time (s)");
 

@@ -237,32 +237,6 @@ TEST_F(DatalogWriterTest, NewFileWhoseFirstWriteFailsStillGetsItsHeader) {
   EXPECT_EQ(read_file(path), header_v0 + line_at("14:03:32"));
 }
 
-TEST_F(DatalogWriterTest, ErrorGateShowsOneBoxWhileRetriesFailBehindIt) {
-  settings_.FileName = dir_ + "/missing/HXT8120";
-  DatalogErrorGate gate;
-  int boxes = 0;
-  bool pending = true;
-  DatalogWriter* self = nullptr;
-  DatalogWriter writer([&] {
-    if (!gate.should_report()) return;
-    ++boxes;
-    // Packets keep arriving while the modal box runs its event loop.
-    EXPECT_FALSE(self->write_line(settings_, record_, "DX-410", "Firmware Version: 5", pending,
-                                  aug25_140332));
-    EXPECT_FALSE(self->write_line(settings_, record_, "DX-410", "Firmware Version: 5", pending,
-                                  aug25_140332));
-    gate.report_closed();
-  });
-  self = &writer;
-  EXPECT_FALSE(writer.write_line(settings_, record_, "DX-410", "Firmware Version: 5", pending,
-                                 aug25_140327));
-  EXPECT_EQ(boxes, 1);
-  EXPECT_FALSE(writer.write_line(settings_, record_, "DX-410", "Firmware Version: 5", pending,
-                                 aug25_140327));
-  EXPECT_EQ(boxes, 2);
-  EXPECT_TRUE(pending);
-}
-
 TEST(LocalDateTime, TakesCalendarMonthFromTm) {
   std::tm tm{};
   tm.tm_mon = 7;  // August

@@ -32,9 +32,9 @@
 #include "display/main_page.h"
 #include "display/panel_button.h"
 #include "display/status_bar.h"
-#include "link/link_supervisor.h"
 #include "relay_sim/relay_packet.h"
 #include "relay_sim/scenario.h"
+#include "support/main_form_peer.h"
 #include "support/modal_driver.h"
 #include "support/private_user_folders.h"
 
@@ -448,7 +448,8 @@ TEST_F(MonitorTest, ConnectWritesAHeaderBlockThenOneLineForEverySecondPacket) {
 TEST_F(MonitorTest, CutPacketLosesTheFramingAndTheDisplayRecovers) {
   Simulator sim({"--scenario", "cut", "--after", "4", "--rate", "8"});
   connect_to(sim.path());
-  LinkState& state = window_->link().link_state();
+  MainFormPeer window(*window_);
+  const SyncState& state = LinkMonitorPeer(window.link()).sync();
   ASSERT_TRUE(wait_until([&] { return state.accepting && displaying(); }));
 
   // A packet cut short shifts the 24-byte framing; the bytes left waiting after a packet
@@ -479,7 +480,7 @@ TEST_F(MonitorTest, SilenceTurnsTheLinkYellowThenTakesItOfflineWithAMessage) {
   PanelButton* netstatus = window_->Status_P->netstatus_P;
 
   for (int tick = 1; tick <= 10; ++tick) {
-    window_->status_TimerTimer();
+    LinkMonitorPeer(MainFormPeer(*window_).link()).status_TimerTimer();
     ASSERT_EQ(netstatus->text(), "Connecting") << tick;
     ASSERT_EQ(netstatus->palette().color(QPalette::WindowText), indicator_yellow);
     ASSERT_EQ(window_->Main_Panel->Comm_Button->text(), "Disable") << tick;
@@ -493,13 +494,15 @@ TEST_F(MonitorTest, SilenceTurnsTheLinkYellowThenTakesItOfflineWithAMessage) {
                    if (auto* box = qobject_cast<TMessageBoxF*>(modal)) text = box->text_L->text();
                    test::click(modal, QStringLiteral("ok_B"));
                  });
-  window_->status_TimerTimer();
+  LinkMonitorPeer(MainFormPeer(*window_).link()).status_TimerTimer();
+  // The box does not hold the link up: it shows once the event loop runs.
+  ASSERT_TRUE(wait_until([&] { return !caption.isEmpty(); }));
   EXPECT_EQ(caption, "Communications Error");
   EXPECT_EQ(text, "There were no communications for 30 seconds.\nThe unit has been disconnected.");
   EXPECT_EQ(netstatus->text(), "OFFLINE");
   EXPECT_EQ(netstatus->palette().color(QPalette::WindowText), indicator_red);
   EXPECT_EQ(window_->Main_Panel->Comm_Button->text(), "Enable");
-  EXPECT_FALSE(window_->link().link_state().link_enabled);
+  EXPECT_FALSE(MainFormPeer(*window_).link().link_enabled());
   ::close(slave);
   ::close(master);
 }
@@ -542,6 +545,7 @@ TEST_F(MonitorTest, PortHeldByAnotherProgramCannotBeOpened) {
                    }
                  });
   QTest::mouseClick(window_->Main_Panel->Comm_Button, Qt::LeftButton);
+  ASSERT_TRUE(wait_until([&] { return !caption.isEmpty(); }));
   EXPECT_EQ(caption, "error");
   EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot Open ComPort."))) << text.toStdString();
   EXPECT_EQ(buttons, 1);

@@ -5,6 +5,7 @@
 // on both pages, the pictures named after the unit the simulator reports.
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
@@ -15,18 +16,15 @@
 #include <memory>
 
 #include "app/about_box.h"
-#include "app/app_resources.h"
-#include "app/application.h"
 #include "app/main_form.h"
 #include "app/message_box.h"
+#include "app/program_start.h"
 #include "datalog/datalog_settings_dialog.h"
 #include "display/color_panel.h"
 #include "display/main_page.h"
 #include "display/qt_text.h"
 #include "display/status_bar.h"
-#include "link/cport_domain.h"
-#include "link/link_supervisor.h"
-#include "monitor_driver.h"
+#include "monitor/link_monitor.h"
 #include "settings/efct_dialog.h"
 #include "settings/program_settings_dialog.h"
 #include "settings/voltage_dialog.h"
@@ -63,6 +61,17 @@ bool save_shown(QWidget* widget, const QString& folder, const QString& name) {
   return saved;
 }
 
+// Runs the event loop until the window shows a packet's values; false at the deadline.
+bool wait_for_display(hxt::TMainForm& window, int deadline_ms) {
+  QDeadlineTimer deadline(deadline_ms);
+  while (window.Status_P->version_P->text().isEmpty()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
 QString unit_file_name(const QString& unit) {
   return unit.toLower().remove('-');
 }
@@ -70,28 +79,22 @@ QString unit_file_name(const QString& unit) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  hxt::HxtApplication app(argc, argv);
+  hxt::ProgramStart start(argc, argv);
   if (argc < 3) {
     std::fprintf(stderr, "usage: hxt8120-shots OUTPUT_FOLDER PORT...\n");
     return 2;
   }
-  QCoreApplication::setApplicationName(QStringLiteral("HXT-8120"));
-  hxt::init_app_resources();
-  QApplication::setWindowIcon(QIcon(QString::fromLatin1(hxt::app_icon_path)));
-  hxt::bind_cport_domain();
-
   const QString folder = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(folder);
   bool ok = true;
 
-  hxt::TMainForm window;
-  window.show();
+  hxt::TMainForm& window = start.show_window();
   settle(200);
   ok &= save(window, folder, "main-offline");
 
   for (int i = 2; i < argc; ++i) {
     const QString port = QString::fromLocal8Bit(argv[i]);
-    if (!hxt::connect_window(window, port) || !hxt::wait_for_display(window, display_deadline_ms)) {
+    if (!start.connect_to(port) || !wait_for_display(window, display_deadline_ms)) {
       std::fprintf(stderr, "hxt8120-shots: no packets shown from %s\n", argv[i]);
       return 1;
     }

@@ -1,9 +1,9 @@
-// The link supervisor driven against real pseudo-terminals: the relay simulator as a child
+// The link monitor driven against real pseudo-terminals: the relay simulator as a child
 // process where the relay's own timing matters, a raw pty where the test needs to place bytes
-// itself, and direct packet calls for the counters' edge cases. The window is a plain test
-// double that records what it was told.
+// itself, and direct packet calls for the counters' edge cases. The window is a plain listener
+// that records what the monitor published.
 
-#include "link/link_supervisor.h"
+#include "monitor/link_monitor.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -34,7 +34,8 @@
 #include "display/value_tables.h"
 #include "link/com_port.h"
 #include "link/port_entry.h"
-#include "serial_test_support.h"
+#include "link/serial_test_support.h"
+#include "support/monitor_peer.h"
 
 extern char** environ;
 
@@ -45,92 +46,90 @@ using test::PtyPair;
 using test::spin_until;
 using test::thread_count;
 
-// The window as the supervisor sees it, over plain fields. Calls whose order matters are
+// The window as the monitor's listener, over plain fields. Calls whose order matters are
 // written to `log` as "name value".
-class TestView : public LinkView {
+class TestView {
  public:
-  void set_port_entries(const std::vector<std::string>& list) override {
+  void set_port_entries(const std::vector<std::string>& list) {
     entries = list;
     selected = list.empty() ? -1 : 0;
     log.push_back("port_entries " + std::to_string(list.size()));
   }
-  std::string port_text() const override {
+  std::string port_text() const {
     return selected >= 0 && selected < static_cast<int>(entries.size()) ? entries[selected] : "";
   }
-  void set_comm_button(std::string_view caption, bool enabled) override {
+  void set_comm_button(std::string_view caption, bool enabled) {
     comm_caption = caption;
     comm_enabled = enabled;
   }
-  void set_comm_button_caption(std::string_view caption) override {
+  void set_comm_button_caption(std::string_view caption) {
     comm_caption = caption;
     log.push_back("comm_button " + comm_caption);
   }
-  void set_port_selector_enabled(bool enabled) override {
+  void set_port_selector_enabled(bool enabled) {
     port_selector_enabled = enabled;
     log.push_back(std::string("port_selector ") + (enabled ? "on" : "off"));
   }
-  void show_port_list_ready() override { port_list_ready = true; }
+  void show_port_list_ready() { port_list_ready = true; }
 
-  void set_network_text(std::string_view text) override {
+  void set_network_text(std::string_view text) {
     network = text;
     log.push_back("network " + network);
   }
-  void set_net_status(NetStatus status) override {
+  void set_net_status(NetStatus status) {
     net = status;
     log.push_back(std::string("net ") + net_name(status));
     if (status == NetStatus::Online) {
-      online.push_back({supervisor->counters().packet_count, refreshes, panels_enabled, packets});
+      online.push_back({peer->counters().packet_count, refreshes, panels_enabled, packets});
     }
   }
-  void set_version_text(std::string_view text) override {
+  void set_version_text(std::string_view text) {
     version = text;
     log.push_back("version " + version);
   }
-  void set_unit_text(std::string_view text) override { unit = text; }
-  std::string unit_text() const override { return unit; }
-  std::string version_text() const override { return version; }
-  void set_read_text(std::string_view text) override { read = text; }
-  void set_save_text(std::string_view text) override { save = text; }
+  void set_unit_text(std::string_view text) { unit = text; }
+  void set_read_text(std::string_view text) { read = text; }
+  void set_save_text(std::string_view text) { save = text; }
 
-  void set_unit_selector_visible(bool visible) override {
+  void set_unit_selector_visible(bool visible) {
     unit_selector_visible = visible;
     log.push_back(std::string("unit_selector ") + (visible ? "shown" : "hidden"));
   }
-  int unit_selector_index() const override { return unit_index; }
-  void select_unit_selector(int index) override {
+  void select_unit_selector(int index) {
     unit_index = index >= 0 && index < unit_entries ? index : -1;
     log.push_back("select_unit " + std::to_string(index));
   }
 
   // What the main window does: write the record's texts and the counters into its panels.
-  void refresh_pages() override {
+  void refresh_pages(const StatusRecord& r, int32_t packet_count) {
     ++refreshes;
-    const StatusRecord& r = supervisor->record();
     if (auto name = unit_name(r.unit_variant, r.model_flag)) unit = *name;
     version = firmware_version_text(r.firmware_version).view();
-    packets = packet_count_text(supervisor->counters().packet_count).view();
+    packets = packet_count_text(packet_count).view();
     log.push_back("refresh_pages");
+    // Whatever is pending when a packet is first shown runs before the panels are enabled.
+    if (refreshes == 1) QTimer::singleShot(0, [this] { log.push_back("pending events run"); });
   }
-  void clear_display() override {
+  void clear_display() {
     ++clears;
     version.clear();
     log.push_back("clear_display");
   }
-  void set_status_panels_enabled(bool enabled) override {
+  void set_status_panels_enabled(bool enabled) {
     panels_enabled = enabled;
     log.push_back(std::string("panels ") + (enabled ? "on" : "off"));
   }
-  void process_pending_events() override {
-    log.push_back("process_pending_events");
-    QCoreApplication::processEvents();
+  void datalog_failed(const std::string& reason) {
+    datalog_failures.push_back(reason);
+    log.push_back("datalog_failed");
   }
 
-  void show_message_box(std::string_view text, std::string_view caption) override {
+  void show_message_box(std::string_view text, std::string_view caption) {
     message_boxes.push_back({std::string(text), std::string(caption)});
     log.push_back("message_box");
     if (while_message_box_open) while_message_box_open();
   }
-  void show_system_message(std::string_view text, std::string_view caption) override {
+  void show_system_message(std::string_view text, std::string_view caption) {
     system_messages.push_back({std::string(text), std::string(caption)});
     log.push_back("system_message");
     if (while_system_message_open) while_system_message_open();
@@ -154,7 +153,7 @@ class TestView : public LinkView {
     std::string packets;
   };
 
-  LinkSupervisor* supervisor = nullptr;
+  LinkMonitorPeer* peer = nullptr;
   std::vector<std::string> log;
   std::vector<std::string> entries;
   int selected = -1;
@@ -173,7 +172,56 @@ class TestView : public LinkView {
   std::vector<Message> message_boxes, system_messages;
   std::vector<OnlineSnapshot> online;
   std::function<void()> while_message_box_open, while_system_message_open;
+  bool settings_changed = false;
+  std::vector<std::string> datalog_failures;
+  int datalog_recoveries = 0;
 };
+
+// Connects the view to everything the monitor publishes, as the window does.
+void listen(LinkMonitor& m, TestView& v) {
+  QObject::connect(&m, &LinkMonitor::port_entries_changed,
+                   [&v](const std::vector<std::string>& e) { v.set_port_entries(e); });
+  QObject::connect(&m, &LinkMonitor::comm_button_changed, [&v](const QString& c, bool enabled) {
+    v.set_comm_button(c.toStdString(), enabled);
+  });
+  QObject::connect(&m, &LinkMonitor::comm_button_caption_changed,
+                   [&v](const QString& c) { v.set_comm_button_caption(c.toStdString()); });
+  QObject::connect(&m, &LinkMonitor::port_selector_enabled_changed,
+                   [&v](bool on) { v.set_port_selector_enabled(on); });
+  QObject::connect(&m, &LinkMonitor::port_list_ready, [&v] { v.show_port_list_ready(); });
+  QObject::connect(&m, &LinkMonitor::network_text_changed,
+                   [&v](const QString& t) { v.set_network_text(t.toStdString()); });
+  QObject::connect(&m, &LinkMonitor::net_status_changed,
+                   [&v](NetStatus s) { v.set_net_status(s); });
+  QObject::connect(&m, &LinkMonitor::version_text_changed,
+                   [&v](const QString& t) { v.set_version_text(t.toStdString()); });
+  QObject::connect(&m, &LinkMonitor::unit_text_changed,
+                   [&v](const QString& t) { v.set_unit_text(t.toStdString()); });
+  QObject::connect(&m, &LinkMonitor::read_text_changed,
+                   [&v](const QString& t) { v.set_read_text(t.toStdString()); });
+  QObject::connect(&m, &LinkMonitor::save_text_changed,
+                   [&v](const QString& t) { v.set_save_text(t.toStdString()); });
+  QObject::connect(&m, &LinkMonitor::unit_selector_visible_changed,
+                   [&v](bool on) { v.set_unit_selector_visible(on); });
+  QObject::connect(&m, &LinkMonitor::unit_selector_selected,
+                   [&v](int index) { v.select_unit_selector(index); });
+  QObject::connect(&m, &LinkMonitor::packet_shown,
+                   [&v](const StatusRecord& r, int32_t count) { v.refresh_pages(r, count); });
+  QObject::connect(&m, &LinkMonitor::display_cleared, [&v] { v.clear_display(); });
+  QObject::connect(&m, &LinkMonitor::status_panels_enabled_changed,
+                   [&v](bool on) { v.set_status_panels_enabled(on); });
+  QObject::connect(&m, &LinkMonitor::message_raised, [&v](const MonitorMessage& message) {
+    if (message.style == MonitorMessage::Style::Program) {
+      v.show_message_box(message.text.toStdString(), message.caption.toStdString());
+    } else {
+      v.show_system_message(message.text.toStdString(), message.caption.toStdString());
+    }
+  });
+  QObject::connect(&m, &LinkMonitor::settings_changed, [&v] { v.settings_changed = true; });
+  QObject::connect(&m, &LinkMonitor::datalog_failed,
+                   [&v](const QString& reason) { v.datalog_failed(reason.toStdString()); });
+  QObject::connect(&m, &LinkMonitor::datalog_recovered, [&v] { ++v.datalog_recoveries; });
+}
 
 // The simulator's rate in these tests: quick, and a period that divides Timer1's 100 ms, so
 // that a step which falls inside a packet would fall inside one every time if the
@@ -264,7 +312,7 @@ double process_cpu_seconds() {
   return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-class LinkSupervisorTest : public ::testing::Test {
+class LinkMonitorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = make_temp_dir();
@@ -273,11 +321,12 @@ class LinkSupervisorTest : public ::testing::Test {
     chmod(dir_.c_str(), 0755);
     chmod(sysfs_.c_str(), 0755);
     settings_.FileName = dir_ + "/log";
-    view_.supervisor = &supervisor_;
-    supervisor_.set_sysfs_root(QString::fromStdString(sysfs_));
+    view_.peer = &peer_;
+    listen(monitor_, view_);
+    monitor_.set_sysfs_root(QString::fromStdString(sysfs_));
   }
   void TearDown() override {
-    supervisor_.Go_Offline();
+    monitor_.Go_Offline();
     unsetenv("HXT8120_EXTRA_PORTS");
     std::filesystem::remove_all(dir_);
   }
@@ -286,34 +335,37 @@ class LinkSupervisorTest : public ::testing::Test {
     std::string joined;
     for (const std::string& p : paths) joined += (joined.empty() ? "" : ":") + p;
     setenv("HXT8120_EXTRA_PORTS", joined.c_str(), 1);
-    return supervisor_.Find_Comports();
+    return monitor_.Find_Comports();
   }
 
   // Lists the port, connects to it and waits until the synchronisation has found a quiet tick.
   void connect_to(const std::string& path) {
     ASSERT_TRUE(list_ports({path}));
-    supervisor_.Comm_ButtonClick();
-    ASSERT_TRUE(supervisor_.link_state().link_enabled);
-    ASSERT_TRUE(spin_until([&] { return supervisor_.link_state().accepting; }));
+    click();
+    ASSERT_TRUE(monitor_.link_enabled());
+    ASSERT_TRUE(spin_until([&] { return peer_.sync().accepting; }));
   }
 
   bool wait_packets(int n) {
-    return spin_until([&] { return supervisor_.counters().packet_count >= n; });
+    return spin_until([&] { return peer_.counters().packet_count >= n; });
   }
 
   // Feeds packets straight to the handler, as an accepting link would.
-  void feed(const std::string& packet) {
-    supervisor_.link_state().accepting = true;
-    supervisor_.ComDataPacket1Packet(packet);
+  void feed(const std::string& packet) { peer_.feed(packet); }
+  // What Comm_Button does in the window.
+  void click() {
+    monitor_.Comm_ButtonClick(view_.port_text());
+    settings_.port = view_.port_text();
   }
 
   std::string dir_, sysfs_;
   WorkingSettings settings_;
   TestView view_;
-  LinkSupervisor supervisor_{settings_, view_};
+  LinkMonitor monitor_{settings_};
+  LinkMonitorPeer peer_{monitor_};
 };
 
-TEST_F(LinkSupervisorTest, PortListProbesEachPortAndMarksOneHeldByAnotherOpener) {
+TEST_F(LinkMonitorTest, PortListProbesEachPortAndMarksOneHeldByAnotherOpener) {
   PtyPair free_pty, held_pty;
   TComPort holder;  // holds its device's lock, as another program would
   holder.SetPort(QString::fromStdString(held_pty.path()));
@@ -327,21 +379,21 @@ TEST_F(LinkSupervisorTest, PortListProbesEachPortAndMarksOneHeldByAnotherOpener)
   EXPECT_TRUE(view_.comm_enabled);
   EXPECT_EQ(view_.comm_caption, "Enable");
   EXPECT_TRUE(view_.port_list_ready);
-  EXPECT_FALSE(supervisor_.ComPort1().Connected());
+  EXPECT_FALSE(peer_.ComPort1().Connected());
   EXPECT_TRUE(holder.Connected());
 }
 
-TEST_F(LinkSupervisorTest, NoPortDisablesTheButtonAndAConnectWithoutOneFailsWithoutAReason) {
+TEST_F(LinkMonitorTest, NoPortDisablesTheButtonAndAConnectWithoutOneFailsWithoutAReason) {
   EXPECT_FALSE(list_ports({}));
   EXPECT_TRUE(view_.entries.empty());
   EXPECT_FALSE(view_.comm_enabled);
   EXPECT_TRUE(view_.port_list_ready);
 
-  supervisor_.Comm_ButtonClick();  // netstatus_P stays clickable
+  click();  // netstatus_P stays clickable
   ASSERT_EQ(view_.system_messages.size(), 1u);
   EXPECT_EQ(view_.system_messages[0].text, "Cannot Open ComPort.");
   EXPECT_EQ(view_.system_messages[0].caption, "error");
-  EXPECT_FALSE(supervisor_.link_state().link_enabled);
+  EXPECT_FALSE(monitor_.link_enabled());
 }
 
 // Drops to an unprivileged user for the scope, so that a permission check applies to root too.
@@ -363,36 +415,36 @@ class UnprivilegedScope {
   bool dropped_ = false;
 };
 
-TEST_F(LinkSupervisorTest, APortWithoutPermissionIsMarkedNoAccessAndExplainedOnConnect) {
+TEST_F(LinkMonitorTest, APortWithoutPermissionIsMarkedNoAccessAndExplainedOnConnect) {
   PtyPair pty;
   ASSERT_EQ(chmod(pty.path().c_str(), 0), 0);
   {
     UnprivilegedScope unprivileged;
     if (!unprivileged.effective()) GTEST_SKIP() << "root cannot be refused, and could not drop";
     EXPECT_TRUE(list_ports({pty.path()}));
-    EXPECT_EQ(supervisor_.last_probe_error(), EACCES);
+    EXPECT_EQ(peer_.last_probe_error(), EACCES);
     ASSERT_EQ(view_.entries, std::vector<std::string>{pty.path() + "  (no access)"});
 
-    supervisor_.Comm_ButtonClick();
+    click();
   }
   chmod(pty.path().c_str(), 0620);
   ASSERT_EQ(view_.system_messages.size(), 1u);
   EXPECT_EQ(view_.system_messages[0].text, open_failure_text(pty.path(), EACCES, ""));
   EXPECT_NE(view_.system_messages[0].text.find("\nPermission denied\nTo use " + pty.path()),
             std::string::npos);
-  EXPECT_FALSE(supervisor_.link_state().link_enabled);
+  EXPECT_FALSE(monitor_.link_enabled());
 }
 
-TEST_F(LinkSupervisorTest, ConnectSynchronisesThenShowsFromTheSecondPacket) {
+TEST_F(LinkMonitorTest, ConnectSynchronisesThenShowsFromTheSecondPacket) {
   RelaySim sim({"--rate", relay_rate});
   ASSERT_TRUE(list_ports({sim.path()}));
-  supervisor_.Comm_ButtonClick();
+  click();
 
-  const LinkState& link = supervisor_.link_state();
-  EXPECT_TRUE(link.link_enabled);
+  const SyncState& link = peer_.sync();
+  EXPECT_TRUE(monitor_.link_enabled());
   EXPECT_TRUE(link.syncing);
   EXPECT_FALSE(link.accepting);
-  EXPECT_TRUE(link.datalog_header_pending);
+  EXPECT_TRUE(peer_.datalog_header_pending());
   EXPECT_EQ(view_.comm_caption, "Disable");
   EXPECT_FALSE(view_.port_selector_enabled);
   EXPECT_EQ(view_.network, sim.path());
@@ -400,16 +452,16 @@ TEST_F(LinkSupervisorTest, ConnectSynchronisesThenShowsFromTheSecondPacket) {
   EXPECT_FALSE(view_.unit_selector_visible);
   EXPECT_EQ(view_.unit, "");
   EXPECT_FALSE(view_.panels_enabled);
-  EXPECT_TRUE(supervisor_.ComPort1().Connected());
-  EXPECT_TRUE(supervisor_.Timer1().isActive());
-  EXPECT_TRUE(supervisor_.status_Timer().isActive());
-  EXPECT_EQ(supervisor_.ComDataPacket1().Size(), 1024);
+  EXPECT_TRUE(peer_.ComPort1().Connected());
+  EXPECT_TRUE(peer_.Timer1().isActive());
+  EXPECT_TRUE(peer_.status_timer_running());
+  EXPECT_EQ(peer_.ComDataPacket1().Size(), 1024);
   EXPECT_EQ(settings_.port, sim.path());
 
   ASSERT_TRUE(spin_until([&] { return link.accepting; }));
   EXPECT_FALSE(link.syncing);
-  EXPECT_FALSE(supervisor_.Timer1().isActive());
-  EXPECT_EQ(supervisor_.ComDataPacket1().Size(), 24);
+  EXPECT_FALSE(peer_.Timer1().isActive());
+  EXPECT_EQ(peer_.ComDataPacket1().Size(), 24);
 
   ASSERT_TRUE(wait_packets(2));
   // As each packet was handled: the first counted and ONLINE but not shown, the second shown.
@@ -423,33 +475,33 @@ TEST_F(LinkSupervisorTest, ConnectSynchronisesThenShowsFromTheSecondPacket) {
   EXPECT_EQ(view_.online[1].packets, "Packets: 0000002");
   EXPECT_EQ(view_.unit, "DX-410");
   EXPECT_EQ(view_.version, "Firmware Version: 7");
-  EXPECT_EQ(link.silence_ms, 0);
+  EXPECT_EQ(peer_.silence_ms(), 0);
   const auto refresh = std::find(view_.log.begin(), view_.log.end(), "refresh_pages");
   ASSERT_GE(view_.log.end() - refresh, 3);
-  EXPECT_EQ(refresh[1], "process_pending_events");
+  EXPECT_EQ(refresh[1], "pending events run");
   EXPECT_EQ(refresh[2], "panels on");
 
   // Disconnect.
   ASSERT_TRUE(wait_packets(4));
-  supervisor_.Comm_ButtonClick();
-  EXPECT_FALSE(link.link_enabled);
-  EXPECT_FALSE(supervisor_.ComPort1().Connected());
-  EXPECT_EQ(supervisor_.counters().packet_count, 0);
-  EXPECT_EQ(supervisor_.counters().save_count, 0);
-  EXPECT_EQ(supervisor_.counters().display_count, 0);
+  click();
+  EXPECT_FALSE(monitor_.link_enabled());
+  EXPECT_FALSE(peer_.ComPort1().Connected());
+  EXPECT_EQ(peer_.counters().packet_count, 0);
+  EXPECT_EQ(peer_.counters().save_count, 0);
+  EXPECT_EQ(peer_.counters().display_count, 0);
   EXPECT_EQ(view_.net, NetStatus::Offline);
   EXPECT_EQ(view_.comm_caption, "Enable");
   EXPECT_EQ(settings_.port, sim.path());
 }
 
-TEST_F(LinkSupervisorTest, DatalogGetsEverySaveRateThPacketWithAHeaderAfterEachConnect) {
+TEST_F(LinkMonitorTest, DatalogGetsEverySaveRateThPacketWithAHeaderAfterEachConnect) {
   settings_.datalog_enable = true;
   settings_.save_rate = 2;
   RelaySim sim({"--rate", relay_rate});
   connect_to(sim.path());
   ASSERT_TRUE(wait_packets(7));
-  const int first_run = supervisor_.counters().packet_count;
-  supervisor_.Comm_ButtonClick();
+  const int first_run = peer_.counters().packet_count;
+  click();
 
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(dir_)) {
@@ -468,81 +520,119 @@ TEST_F(LinkSupervisorTest, DatalogGetsEverySaveRateThPacketWithAHeaderAfterEachC
   }
 
   // A new connect appends a new header block before its first line.
-  supervisor_.Comm_ButtonClick();
-  ASSERT_TRUE(spin_until([&] { return supervisor_.link_state().accepting; }));
+  click();
+  ASSERT_TRUE(spin_until([&] { return peer_.sync().accepting; }));
   ASSERT_TRUE(wait_packets(2));
   const std::vector<std::string> more = crlf_lines(read_file(files[0]));
-  ASSERT_EQ(more.size(), lines.size() + 3 + supervisor_.counters().packet_count / 2);
+  ASSERT_EQ(more.size(), lines.size() + 3 + peer_.counters().packet_count / 2);
   EXPECT_EQ(more[lines.size()], "");
   EXPECT_EQ(more[lines.size() + 1], "Data File for DX-410, Firmware Version: 7");
-  EXPECT_EQ(supervisor_.counters().save_count, supervisor_.counters().packet_count % 2);
-  EXPECT_FALSE(supervisor_.link_state().datalog_header_pending);
+  EXPECT_EQ(peer_.counters().save_count, peer_.counters().packet_count % 2);
+  EXPECT_FALSE(peer_.datalog_header_pending());
 }
 
-TEST_F(LinkSupervisorTest, AFailingDatalogShowsOneBoxWhileOpenAndRetriesSilently) {
+TEST_F(LinkMonitorTest, AFailingDatalogIsReportedOncePerEpisodeAndRetriedWithEachPacket) {
   settings_.datalog_enable = true;
   settings_.save_rate = 1;
   settings_.FileName = dir_ + "/missing/log";
-  int feeds_while_open = 0;
-  view_.while_system_message_open = [&] {
-    // A modal box: its own event loop, in which packets keep arriving.
-    QEventLoop box;
-    QTimer arrivals;
-    QObject::connect(&arrivals, &QTimer::timeout, [&] {
-      feed(packet_with(0x07));
-      if (++feeds_while_open == 3) box.quit();
-    });
-    arrivals.start(5);
-    box.exec();
-  };
 
-  feed(packet_with(0x07));
-  EXPECT_EQ(feeds_while_open, 3);
+  for (int i = 0; i < 4; ++i) feed(packet_with(0x07));
   ASSERT_EQ(view_.system_messages.size(), 1u);
   EXPECT_EQ(view_.system_messages[0].text, "Cannot Open File");
   EXPECT_EQ(view_.system_messages[0].caption, "File Error 2");
-  EXPECT_EQ(supervisor_.counters().save_count, 4);
-  EXPECT_EQ(supervisor_.counters().packet_count, 4);
-  EXPECT_FALSE(supervisor_.counters().save_flash);
+  ASSERT_EQ(view_.datalog_failures.size(), 1u);
+  EXPECT_NE(view_.datalog_failures[0].find(dir_ + "/missing/log_"), std::string::npos);
+  EXPECT_NE(view_.datalog_failures[0].find("No such file or directory"), std::string::npos);
+  // Nothing stops for the message: every packet was counted, shown and retried.
+  EXPECT_EQ(peer_.counters().save_count, 4);
+  EXPECT_EQ(peer_.counters().packet_count, 4);
+  EXPECT_EQ(view_.net, NetStatus::Online);
+  EXPECT_FALSE(peer_.save_flash());
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/missing"));
 
-  // Closed: the next failure shows it again.
-  view_.while_system_message_open = nullptr;
-  feed(packet_with(0x07));
-  EXPECT_EQ(view_.system_messages.size(), 2u);
-  EXPECT_EQ(supervisor_.counters().save_count, 5);
-
-  // Once the folder is there the retry writes and the count starts again.
+  // Once the folder is there the retry writes, the count starts again and the failure is over.
   std::filesystem::create_directory(dir_ + "/missing");
   feed(packet_with(0x07));
+  EXPECT_EQ(view_.system_messages.size(), 1u);
+  EXPECT_EQ(view_.datalog_recoveries, 1);
+  EXPECT_EQ(peer_.counters().save_count, 0);
+  EXPECT_TRUE(peer_.save_flash());
+
+  // A new failure is a new episode, told again.
+  std::filesystem::remove_all(dir_ + "/missing");
+  feed(packet_with(0x07));
+  feed(packet_with(0x07));
   EXPECT_EQ(view_.system_messages.size(), 2u);
-  EXPECT_EQ(supervisor_.counters().save_count, 0);
-  EXPECT_TRUE(supervisor_.counters().save_flash);
+  EXPECT_EQ(view_.datalog_failures.size(), 2u);
 }
 
-TEST_F(LinkSupervisorTest, ALinkTakenOfflineWhileTheDatalogBoxIsOpenStaysOffline) {
+TEST_F(LinkMonitorTest, EachDatalogLineAndItsHeaderDescribeTheirOwnPacket) {
+  settings_.datalog_enable = true;
+  settings_.save_rate = 1;
+  PtyPair pty;
+  connect_to(pty.path());
+
+  // The first packet after a connect is logged though not shown: the header names its unit.
+  std::string first = packet_with(0x45);  // DX-410AU, firmware 5
+  first[0] = 3;                           // a GF time code of its own
+  feed(first);
+  ASSERT_EQ(view_.refreshes, 0);
+  StatusRecord expected;
+  decode_packet(reinterpret_cast<const uint8_t*>(first.data()), expected);
+  expected.unit_variant = 2;
+  expected.model_flag = false;
+  convert_record(expected, settings_);
+
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+    if (e.path().filename().string().starts_with("log_")) files.push_back(e.path().string());
+  }
+  ASSERT_EQ(files.size(), 1u);
+  std::vector<std::string> lines = crlf_lines(read_file(files[0]));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "Data File for DX-410AU, Firmware Version: 5");
+  EXPECT_EQ(lines[3].substr(9, lines[3].find('\t', 9) - 9), std::string(expected.gf_time_text));
+
+  // After a silence tick the first packet is again not shown; its line still carries its own
+  // texts, not those of the packet on display.
+  feed(packet_with(0x45));
+  ASSERT_EQ(view_.refreshes, 1);
+  peer_.status_TimerTimer();
+  std::string after_silence = packet_with(0x45);
+  after_silence[0] = 5;
+  feed(after_silence);
+  decode_packet(reinterpret_cast<const uint8_t*>(after_silence.data()), expected);
+  convert_record(expected, settings_);
+  lines = crlf_lines(read_file(files[0]));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[5].substr(9, lines[5].find('\t', 9) - 9), std::string(expected.gf_time_text));
+  EXPECT_EQ(expected.gf_time_text, "0.20");
+  EXPECT_EQ(peer_.record().gf_time_text, "0.10");  // still on display
+}
+
+TEST_F(LinkMonitorTest, ALinkTakenOfflineWhileTheDatalogBoxIsOpenStaysOffline) {
   PtyPair pty;
   connect_to(pty.path());
   settings_.datalog_enable = true;
   settings_.save_rate = 1;
   settings_.FileName = dir_ + "/missing/log";
   view_.while_system_message_open = [&] {
-    for (int tick = 0; tick < 11; ++tick) supervisor_.status_TimerTimer();
+    for (int tick = 0; tick < 11; ++tick) peer_.status_TimerTimer();
   };
 
   feed(packet_with(0x07));
   ASSERT_EQ(view_.message_boxes.size(), 1u);
-  EXPECT_FALSE(supervisor_.link_state().link_enabled);
+  EXPECT_FALSE(monitor_.link_enabled());
   EXPECT_EQ(view_.net, NetStatus::Offline);
-  EXPECT_FALSE(supervisor_.status_Timer().isActive());
-  EXPECT_FALSE(supervisor_.LED_Timer().isActive());
-  EXPECT_EQ(supervisor_.counters().packet_count, 0);
+  EXPECT_FALSE(peer_.status_timer_running());
+  EXPECT_FALSE(peer_.flash_running());
+  EXPECT_EQ(peer_.counters().packet_count, 0);
 }
 
-TEST_F(LinkSupervisorTest, ACutPacketRestartsTheSynchronisationAndTheDisplayRecovers) {
+TEST_F(LinkMonitorTest, ACutPacketRestartsTheSynchronisationAndTheDisplayRecovers) {
   PtyPair pty;  // the test is the relay, byte for byte
   connect_to(pty.path());
-  const LinkState& link = supervisor_.link_state();
+  const SyncState& link = peer_.sync();
   pty.write(packet_with(0x07) + packet_with(0x07));  // two at once, as after a stall
   ASSERT_TRUE(wait_packets(2));
   ASSERT_EQ(view_.refreshes, 1);
@@ -550,40 +640,40 @@ TEST_F(LinkSupervisorTest, ACutPacketRestartsTheSynchronisationAndTheDisplayReco
 
   // The relay's packet is cut short; the next whole one then ends inside the assembler.
   pty.write(packet_with(0x07).substr(0, 10));
-  ASSERT_TRUE(spin_until([&] { return supervisor_.ComDataPacket1().Buffer().size() == 10; }));
+  ASSERT_TRUE(spin_until([&] { return peer_.ComDataPacket1().Buffer().size() == 10; }));
   pty.write(packet_with(0x07));
   ASSERT_TRUE(wait_packets(3));
   // The line then stays quiet with the next packet still incomplete.
   ASSERT_TRUE(spin_until([&] { return link.syncing; }));
   EXPECT_FALSE(link.accepting);
-  EXPECT_TRUE(supervisor_.Timer1().isActive());
-  EXPECT_EQ(supervisor_.ComDataPacket1().Size(), 1024);
+  EXPECT_TRUE(peer_.Timer1().isActive());
+  EXPECT_EQ(peer_.ComDataPacket1().Size(), 1024);
 
   ASSERT_TRUE(spin_until([&] { return link.accepting; }));
-  EXPECT_EQ(supervisor_.ComDataPacket1().Size(), 24);
+  EXPECT_EQ(peer_.ComDataPacket1().Size(), 24);
   pty.write(packet_with(0x09, 77));
   ASSERT_TRUE(wait_packets(4));
-  EXPECT_EQ(supervisor_.record().ngr_current, 77);
-  EXPECT_EQ(supervisor_.record().firmware_version, 9);
+  EXPECT_EQ(peer_.record().ngr_current, 77);
+  EXPECT_EQ(peer_.record().firmware_version, 9);
   EXPECT_EQ(view_.version, "Firmware Version: 9");
   EXPECT_EQ(view_.refreshes, 3);
   EXPECT_TRUE(link.accepting);
   EXPECT_EQ(view_.net, NetStatus::Online);
 }
 
-TEST_F(LinkSupervisorTest, AStepInsideAPacketIsTakenAgainAsSoonAsTheLineIsQuiet) {
+TEST_F(LinkMonitorTest, AStepInsideAPacketIsTakenAgainAsSoonAsTheLineIsQuiet) {
   PtyPair pty;
   ASSERT_TRUE(list_ports({pty.path()}));
-  supervisor_.Comm_ButtonClick();
-  const LinkState& link = supervisor_.link_state();
+  click();
+  const SyncState& link = peer_.sync();
   ASSERT_TRUE(link.syncing);
-  supervisor_.Timer1().stop();  // the test takes the steps that matter itself
+  peer_.Timer1().stop();  // the test takes the steps that matter itself
 
   // A packet still waiting at the port (this thread has not let it be handed over) when a
   // step comes: the step falls inside the relay's packet.
   pty.write(packet_with(0x07));
   ASSERT_TRUE(pty.wait_queued(packet_size));
-  supervisor_.Sync_Step();
+  peer_.Sync_Step();
   EXPECT_TRUE(link.syncing);
   EXPECT_FALSE(link.accepting);
 
@@ -592,20 +682,20 @@ TEST_F(LinkSupervisorTest, AStepInsideAPacketIsTakenAgainAsSoonAsTheLineIsQuiet)
   pty.write(packet_with(0x07));
   ASSERT_TRUE(spin_until([&] { return link.accepting; }));
   EXPECT_FALSE(link.syncing);
-  EXPECT_EQ(supervisor_.ComDataPacket1().Size(), 24);
-  EXPECT_TRUE(supervisor_.ComDataPacket1().Buffer().empty());
+  EXPECT_EQ(peer_.ComDataPacket1().Size(), 24);
+  EXPECT_TRUE(peer_.ComDataPacket1().Buffer().empty());
   pty.write(packet_with(0x09, 77));
   ASSERT_TRUE(wait_packets(1));
-  EXPECT_EQ(supervisor_.record().ngr_current, 77);
-  EXPECT_EQ(supervisor_.record().unit_byte, 0x09);
+  EXPECT_EQ(peer_.record().ngr_current, 77);
+  EXPECT_EQ(peer_.record().unit_byte, 0x09);
 }
 
-TEST_F(LinkSupervisorTest, ACutIsFoundThoughThePausesBetweenPacketsAreShorterThanTheCheck) {
+TEST_F(LinkMonitorTest, ACutIsFoundThoughThePausesBetweenPacketsAreShorterThanTheCheck) {
   PtyPair pty;
   connect_to(pty.path());
-  const LinkState& link = supervisor_.link_state();
+  const SyncState& link = peer_.sync();
   pty.write(packet_with(0x07).substr(0, 10));
-  ASSERT_TRUE(spin_until([&] { return supervisor_.ComDataPacket1().Buffer().size() == 10; }));
+  ASSERT_TRUE(spin_until([&] { return peer_.ComDataPacket1().Buffer().size() == 10; }));
 
   // Whole packets from then on, each sooner after the last than the framing check waits.
   static_assert(30 < framing_check_ms);
@@ -617,18 +707,18 @@ TEST_F(LinkSupervisorTest, ACutIsFoundThoughThePausesBetweenPacketsAreShorterTha
   ASSERT_TRUE(spin_until([&] { return link.syncing; }));
   const uint8_t sent_before_resync = sent;
   // Found again: the packets after the new framing are read whole.
-  ASSERT_TRUE(spin_until([&] { return link.accepting && supervisor_.counters().packet_count > 3; }));
+  ASSERT_TRUE(spin_until([&] { return link.accepting && peer_.counters().packet_count > 3; }));
   relay.stop();
-  EXPECT_LT(sent_before_resync, 10) << "the cut went unnoticed for " << int(sent_before_resync)
-                                    << " packets";
-  EXPECT_EQ(supervisor_.record().firmware_version, 9);
-  EXPECT_GT(supervisor_.record().ngr_current, sent_before_resync);
+  EXPECT_LT(sent_before_resync, 10)
+      << "the cut went unnoticed for " << int(sent_before_resync) << " packets";
+  EXPECT_EQ(peer_.record().firmware_version, 9);
+  EXPECT_GT(peer_.record().ngr_current, sent_before_resync);
 }
 
-TEST_F(LinkSupervisorTest, AStreamHandedOverInPiecesThatEndInsidePacketsStaysInStep) {
+TEST_F(LinkMonitorTest, AStreamHandedOverInPiecesThatEndInsidePacketsStaysInStep) {
   PtyPair pty;
   connect_to(pty.path());  // on a quiet line: the framing starts with the stream's first byte
-  const LinkState& link = supervisor_.link_state();
+  const SyncState& link = peer_.sync();
   constexpr int packets = 30;
   std::string stream;
   for (int i = 1; i <= packets; ++i) stream += packet_with(0x07, static_cast<uint8_t>(i));
@@ -650,38 +740,38 @@ TEST_F(LinkSupervisorTest, AStreamHandedOverInPiecesThatEndInsidePacketsStaysInS
     handled += static_cast<std::size_t>(count);
     if (handled == sent && sent < stream.size()) send_piece();
   };
-  supervisor_.ComPort1().RegisterLink(&relay);
+  peer_.ComPort1().RegisterLink(&relay);
   send_piece();
   const bool through = spin_until([&] { return link.syncing || handled == stream.size(); }, 60000);
-  supervisor_.ComPort1().UnRegisterLink(&relay);
+  peer_.ComPort1().UnRegisterLink(&relay);
 
   ASSERT_TRUE(through);
   EXPECT_FALSE(link.syncing) << "resynchronised after " << handled << " bytes";
   EXPECT_TRUE(link.accepting);
   EXPECT_EQ(view_.online.size(), static_cast<std::size_t>(packets));
-  EXPECT_EQ(supervisor_.record().ngr_current, packets);
-  EXPECT_TRUE(supervisor_.ComDataPacket1().Buffer().empty());
+  EXPECT_EQ(peer_.record().ngr_current, packets);
+  EXPECT_TRUE(peer_.ComDataPacket1().Buffer().empty());
 }
 
-TEST_F(LinkSupervisorTest, TenSilenceTicksKeepTheLinkTheEleventhTakesItOffline) {
+TEST_F(LinkMonitorTest, TenSilenceTicksKeepTheLinkTheEleventhTakesItOffline) {
   PtyPair pty;  // a line that stays silent
   connect_to(pty.path());
   feed(packet_with(0x07));
   feed(packet_with(0x07));
-  ASSERT_EQ(supervisor_.counters().display_count, 2);
+  ASSERT_EQ(peer_.counters().display_count, 2);
 
   for (int tick = 1; tick <= 10; ++tick) {
-    supervisor_.status_TimerTimer();
-    EXPECT_TRUE(supervisor_.link_state().link_enabled);
-    EXPECT_EQ(supervisor_.link_state().silence_ms, 3000 * tick);
+    peer_.status_TimerTimer();
+    EXPECT_TRUE(monitor_.link_enabled());
+    EXPECT_EQ(peer_.silence_ms(), 3000 * tick);
     EXPECT_EQ(view_.net, NetStatus::Connecting);
-    EXPECT_EQ(supervisor_.counters().display_count, 0);
+    EXPECT_EQ(peer_.counters().display_count, 0);
   }
   EXPECT_TRUE(view_.message_boxes.empty());
-  EXPECT_TRUE(supervisor_.ComPort1().Connected());
+  EXPECT_TRUE(peer_.ComPort1().Connected());
 
   view_.log.clear();
-  supervisor_.status_TimerTimer();
+  peer_.status_TimerTimer();
   ASSERT_EQ(view_.message_boxes.size(), 1u);
   EXPECT_EQ(view_.message_boxes[0].text,
             "There were no communications for 30 seconds.\nThe unit has been disconnected.");
@@ -689,78 +779,78 @@ TEST_F(LinkSupervisorTest, TenSilenceTicksKeepTheLinkTheEleventhTakesItOffline) 
   EXPECT_EQ(view_.log.front(), "net Connecting");
   EXPECT_EQ(view_.log[1], "message_box");
   EXPECT_EQ(view_.log.back(), "clear_display");
-  EXPECT_FALSE(supervisor_.link_state().link_enabled);
-  EXPECT_FALSE(supervisor_.ComPort1().Connected());
+  EXPECT_FALSE(monitor_.link_enabled());
+  EXPECT_FALSE(peer_.ComPort1().Connected());
   EXPECT_EQ(view_.net, NetStatus::Offline);
 }
 
-TEST_F(LinkSupervisorTest, APacketAfterSilenceIsCountedButOnlyTheNextIsShown) {
+TEST_F(LinkMonitorTest, APacketAfterSilenceIsCountedButOnlyTheNextIsShown) {
   PtyPair pty;
   connect_to(pty.path());
   feed(packet_with(0x07));
   feed(packet_with(0x07));
-  supervisor_.status_TimerTimer();
+  peer_.status_TimerTimer();
   const int refreshes = view_.refreshes;
 
   feed(packet_with(0x07));
   EXPECT_EQ(view_.net, NetStatus::Online);
-  EXPECT_EQ(supervisor_.link_state().silence_ms, 0);
+  EXPECT_EQ(peer_.silence_ms(), 0);
   EXPECT_EQ(view_.refreshes, refreshes);
-  EXPECT_EQ(supervisor_.counters().packet_count, 3);
+  EXPECT_EQ(peer_.counters().packet_count, 3);
   feed(packet_with(0x07));
   EXPECT_EQ(view_.refreshes, refreshes + 1);
 }
 
-TEST_F(LinkSupervisorTest, GoOfflineDoesItsStepsInOrder) {
+TEST_F(LinkMonitorTest, GoOfflineDoesItsStepsInOrder) {
   PtyPair pty;
   connect_to(pty.path());
   view_.log.clear();
-  supervisor_.Comm_ButtonClick();
+  click();
   const std::vector<std::string> expected{
       "comm_button Enable",    "port_selector on", "version ",
       "network " + pty.path(), "net OFFLINE",      "unit_selector shown",
       "select_unit 0",         "panels on",        "clear_display"};
   EXPECT_EQ(view_.log, expected);
-  EXPECT_FALSE(supervisor_.ComPort1().Connected());
-  EXPECT_FALSE(supervisor_.Timer1().isActive());
-  EXPECT_FALSE(supervisor_.status_Timer().isActive());
-  EXPECT_FALSE(supervisor_.link_state().syncing);
-  EXPECT_TRUE(supervisor_.record().model_flag);
+  EXPECT_FALSE(peer_.ComPort1().Connected());
+  EXPECT_FALSE(peer_.Timer1().isActive());
+  EXPECT_FALSE(peer_.status_timer_running());
+  EXPECT_FALSE(peer_.sync().syncing);
+  EXPECT_TRUE(peer_.record().model_flag);
 }
 
-TEST_F(LinkSupervisorTest, GoingOfflineAfterEachVariantKeepsAVariantTheRestCanUse) {
+TEST_F(LinkMonitorTest, GoingOfflineAfterEachVariantKeepsAVariantTheRestCanUse) {
   struct Case {
     int32_t last_variant;
     int selector_index;
     int32_t unit_variant;
   };
   for (const Case& c : {Case{0, 0, 0}, Case{1, -1, 1}, Case{2, -1, 2}}) {
-    supervisor_.counters().last_variant = c.last_variant;
-    supervisor_.record().unit_variant = c.last_variant;
-    supervisor_.record().model_flag = false;
-    supervisor_.Go_Offline();
+    peer_.counters().last_variant = c.last_variant;
+    peer_.record().unit_variant = c.last_variant;
+    peer_.record().model_flag = false;
+    monitor_.Go_Offline();
     EXPECT_EQ(view_.unit_index, c.selector_index) << c.last_variant;
-    EXPECT_EQ(supervisor_.record().unit_variant, c.unit_variant) << c.last_variant;
-    EXPECT_TRUE(supervisor_.record().model_flag);
+    EXPECT_EQ(peer_.record().unit_variant, c.unit_variant) << c.last_variant;
+    EXPECT_TRUE(peer_.record().model_flag);
   }
 }
 
-TEST_F(LinkSupervisorTest, ReconnectingToTheSameHvUnitKeepsTheSystemParameters) {
+TEST_F(LinkMonitorTest, ReconnectingToTheSameHvUnitKeepsTheSystemParameters) {
   PtyPair pty;
-  supervisor_.counters().last_variant = 1;
-  supervisor_.Go_Offline();  // after a DX-410HV: the selector shows no entry
+  peer_.counters().last_variant = 1;
+  monitor_.Go_Offline();  // after a DX-410HV: the selector shows no entry
   settings_.ct_selected = true;
   settings_.voltage_selected = true;
   connect_to(pty.path());
-  EXPECT_EQ(supervisor_.counters().last_variant, 1);
+  EXPECT_EQ(peer_.counters().last_variant, 1);
   feed(packet_with(0x87));
   feed(packet_with(0x87));
   EXPECT_TRUE(settings_.ct_selected);
   EXPECT_TRUE(settings_.voltage_selected);
-  EXPECT_FALSE(supervisor_.counters().settings_changed);
+  EXPECT_FALSE(view_.settings_changed);
 }
 
-TEST_F(LinkSupervisorTest, AFailedConnectExplainsWhyAndRebuildsTheList) {
+TEST_F(LinkMonitorTest, AFailedConnectExplainsWhyAndRebuildsTheList) {
   PtyPair pty;
   ASSERT_TRUE(list_ports({pty.path()}));
   TComPort other;
@@ -768,13 +858,13 @@ TEST_F(LinkSupervisorTest, AFailedConnectExplainsWhyAndRebuildsTheList) {
   other.Open();
 
   view_.log.clear();
-  supervisor_.Comm_ButtonClick();
+  click();
   ASSERT_EQ(view_.system_messages.size(), 1u);
   EXPECT_EQ(view_.system_messages[0].text, "Cannot Open ComPort.\nDevice or resource busy");
   EXPECT_EQ(view_.system_messages[0].caption, "error");
   EXPECT_EQ(view_.log.front(), "system_message");
   EXPECT_EQ(view_.log.back(), "port_entries 1");
-  EXPECT_FALSE(supervisor_.link_state().link_enabled);
+  EXPECT_FALSE(monitor_.link_enabled());
   EXPECT_EQ(view_.net, NetStatus::Offline);
   EXPECT_EQ(view_.network, pty.path());
   EXPECT_EQ(view_.entries, std::vector<std::string>{pty.path() + "  (in use)"});
@@ -782,39 +872,39 @@ TEST_F(LinkSupervisorTest, AFailedConnectExplainsWhyAndRebuildsTheList) {
 
   // The marked entry names the same port, which opens once the other program lets go.
   other.Close();
-  supervisor_.Comm_ButtonClick();
-  EXPECT_TRUE(supervisor_.link_state().link_enabled);
+  click();
+  EXPECT_TRUE(monitor_.link_enabled());
   EXPECT_EQ(view_.network, pty.path());
   EXPECT_EQ(view_.system_messages.size(), 1u);
 }
 
-TEST_F(LinkSupervisorTest, ChoosingAnEntryNamesItsPortAndMarksTheSettingsChanged) {
+TEST_F(LinkMonitorTest, ChoosingAnEntryNamesItsPortAndMarksTheSettingsChanged) {
   view_.entries = {"  /dev/ttyUSB0  (in use)"};
   view_.selected = 0;
-  supervisor_.comport_CBChange();
+  monitor_.comport_CBChange(view_.port_text());
   EXPECT_EQ(view_.network, "/dev/ttyUSB0");
   EXPECT_EQ(settings_.port, "  /dev/ttyUSB0  (in use)");
-  EXPECT_TRUE(supervisor_.counters().settings_changed);
+  EXPECT_TRUE(view_.settings_changed);
 }
 
-TEST_F(LinkSupervisorTest, AVariantChangeBetweenDisplayedPacketsClearsTheSystemParameters) {
-  supervisor_.counters().display_count = 1;
+TEST_F(LinkMonitorTest, AVariantChangeBetweenDisplayedPacketsClearsTheSystemParameters) {
+  peer_.counters().display_count = 1;
   settings_.ct_selected = true;
   settings_.voltage_selected = true;
 
   feed(packet_with(0x07));  // DX-410, as last seen
   EXPECT_TRUE(settings_.ct_selected);
   EXPECT_TRUE(settings_.voltage_selected);
-  EXPECT_FALSE(supervisor_.counters().settings_changed);
+  EXPECT_FALSE(view_.settings_changed);
 
   feed(packet_with(0xC5));  // bit 7 wins: DX-410HV, firmware 5
   EXPECT_FALSE(settings_.ct_selected);
   EXPECT_FALSE(settings_.voltage_selected);
-  EXPECT_TRUE(supervisor_.counters().settings_changed);
-  EXPECT_EQ(supervisor_.counters().last_variant, 1);
-  EXPECT_EQ(supervisor_.record().unit_variant, 1);
-  EXPECT_FALSE(supervisor_.record().model_flag);
-  EXPECT_EQ(supervisor_.record().firmware_version, 5);
+  EXPECT_TRUE(view_.settings_changed);
+  EXPECT_EQ(peer_.counters().last_variant, 1);
+  EXPECT_EQ(peer_.record().unit_variant, 1);
+  EXPECT_FALSE(peer_.record().model_flag);
+  EXPECT_EQ(peer_.record().firmware_version, 5);
   EXPECT_EQ(view_.unit, "DX-410HV");
 
   settings_.ct_selected = true;
@@ -822,21 +912,21 @@ TEST_F(LinkSupervisorTest, AVariantChangeBetweenDisplayedPacketsClearsTheSystemP
   EXPECT_TRUE(settings_.ct_selected);
 }
 
-TEST_F(LinkSupervisorTest, ThePacketCountWrapsAfterShowing9999999) {
-  supervisor_.counters().display_count = 1;
-  supervisor_.counters().packet_count = 9999998;
+TEST_F(LinkMonitorTest, ThePacketCountWrapsAfterShowing9999999) {
+  peer_.counters().display_count = 1;
+  peer_.counters().packet_count = 9999998;
   feed(packet_with(0x07));
   EXPECT_EQ(view_.packets, "Packets: 9999999");
-  EXPECT_EQ(supervisor_.counters().packet_count, 0);
+  EXPECT_EQ(peer_.counters().packet_count, 0);
   feed(packet_with(0x07));
   EXPECT_EQ(view_.packets, "Packets: 0000001");
 }
 
-TEST_F(LinkSupervisorTest, FlashShowsReadingThenSavingThenNothingAndStops) {
+TEST_F(LinkMonitorTest, FlashShowsReadingThenSavingThenNothingAndStops) {
   settings_.datalog_enable = true;
   settings_.save_rate = 1;
   feed(packet_with(0x07));
-  ASSERT_TRUE(supervisor_.counters().save_flash);
+  ASSERT_TRUE(peer_.save_flash());
 
   struct Step {
     const char* read;
@@ -847,31 +937,31 @@ TEST_F(LinkSupervisorTest, FlashShowsReadingThenSavingThenNothingAndStops) {
   for (const Step& s : steps) {
     EXPECT_EQ(view_.read, s.read);
     EXPECT_EQ(view_.save, s.save);
-    EXPECT_EQ(supervisor_.LED_Timer().isActive(), s.timer);
-    supervisor_.Flash_Interval();  // the LED_Timer tick
+    EXPECT_EQ(peer_.flash_running(), s.timer);
+    peer_.Flash_Interval();  // the LED_Timer tick
   }
 }
 
-TEST_F(LinkSupervisorTest, ARejectedDeliveryWhileSynchronisingBlanksAndCountsNothing) {
+TEST_F(LinkMonitorTest, ARejectedDeliveryWhileSynchronisingBlanksAndCountsNothing) {
   PtyPair pty;
   ASSERT_TRUE(list_ports({pty.path()}));
-  supervisor_.Comm_ButtonClick();
-  ASSERT_TRUE(supervisor_.link_state().syncing);
+  click();
+  ASSERT_TRUE(peer_.sync().syncing);
   const int clears = view_.clears;
   pty.write(std::string(1024, '\x55'));
 
   ASSERT_TRUE(spin_until([&] { return view_.clears > clears; }));
-  EXPECT_EQ(supervisor_.counters().packet_count, 0);
-  EXPECT_EQ(supervisor_.counters().save_count, 0);
-  EXPECT_EQ(supervisor_.counters().display_count, 0);
+  EXPECT_EQ(peer_.counters().packet_count, 0);
+  EXPECT_EQ(peer_.counters().save_count, 0);
+  EXPECT_EQ(peer_.counters().display_count, 0);
   EXPECT_EQ(view_.refreshes, 0);
-  EXPECT_TRUE(supervisor_.link_state().link_enabled);
+  EXPECT_TRUE(monitor_.link_enabled());
 
   // The line goes quiet again: the synchronisation completes.
-  ASSERT_TRUE(spin_until([&] { return supervisor_.link_state().accepting; }));
+  ASSERT_TRUE(spin_until([&] { return peer_.sync().accepting; }));
 }
 
-TEST_F(LinkSupervisorTest, AnUnpluggedRelayEndsTheWatcherAndTheSilenceTakesTheLinkOffline) {
+TEST_F(LinkMonitorTest, AnUnpluggedRelayEndsTheWatcherAndTheSilenceTakesTheLinkOffline) {
   const int threads = thread_count();
   RelaySim sim({"--rate", relay_rate});
   connect_to(sim.path());
@@ -880,19 +970,19 @@ TEST_F(LinkSupervisorTest, AnUnpluggedRelayEndsTheWatcherAndTheSilenceTakesTheLi
 
   sim.kill();
   ASSERT_TRUE(spin_until([&] { return thread_count() == threads; }));
-  EXPECT_TRUE(supervisor_.ComPort1().Connected());
+  EXPECT_TRUE(peer_.ComPort1().Connected());
 
   const double before = process_cpu_seconds();
   QEventLoop idle;
   QTimer::singleShot(1000, &idle, &QEventLoop::quit);
   idle.exec();
   EXPECT_LT(process_cpu_seconds() - before, 0.05);
-  EXPECT_TRUE(supervisor_.link_state().link_enabled);
+  EXPECT_TRUE(monitor_.link_enabled());
 
-  for (int tick = 0; tick < 11; ++tick) supervisor_.status_TimerTimer();
+  for (int tick = 0; tick < 11; ++tick) peer_.status_TimerTimer();
   EXPECT_EQ(view_.message_boxes.size(), 1u);
-  EXPECT_FALSE(supervisor_.link_state().link_enabled);
-  EXPECT_FALSE(supervisor_.ComPort1().Connected());
+  EXPECT_FALSE(monitor_.link_enabled());
+  EXPECT_FALSE(peer_.ComPort1().Connected());
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace hxt {
+
+class HxtApplication;
+class LinkMonitor;
+class TMainForm;
+
+// The one start-up of every program that shows the monitor's window (hxt8120, the load
+// benchmark's monitor, the screenshot tool): the application object (unless one exists), its
+// name and icon, the compiled-in pictures, the serial layer's message catalogue, then the
+// window, shown.
+class ProgramStart {
+ public:
+  // Everything but the window, which comes with show_window.
+  ProgramStart(int& argc, char** argv);
+  ~ProgramStart();
+  ProgramStart(const ProgramStart&) = delete;
+  ProgramStart& operator=(const ProgramStart&) = delete;
+
+  TMainForm& show_window();
+  TMainForm& window() { return *window_; }
+
+  // Chooses the port in the list (listing it first when the machine's list does not show it,
+  // as for a pseudo-terminal) and presses Enable; true when the link was enabled.
+  bool connect_to(const QString& port);
+
+  // Runs the event loop until the window is closed.
+  int exec();
+
+ private:
+  std::unique_ptr<HxtApplication> own_app_;
+  std::unique_ptr<TMainForm> window_;
+};
+
+}  // namespace hxt

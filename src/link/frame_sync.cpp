@@ -1,0 +1,140 @@
+#include "link/frame_sync.h"
+
+#include "link/ecom_port.h"
+
+namespace hxt {
+
+// The port hands received bytes over once the line has paused, so a chunk normally ends where
+// a relay packet ends; only a stream without pauses is cut at the port's longest wait.
+
+FrameSync::FrameSync(TComPort& port, TComDataPacket& assembler)
+    : port_(port), assembler_(assembler) {
+  chunk_watch_.OnRxBuf = [this](const char*, int) { after_chunk(); };
+  Timer1_.setInterval(sync_interval_ms);
+  framing_timer_.setInterval(framing_check_ms);
+  framing_timer_.setSingleShot(true);
+  QObject::connect(&Timer1_, &QTimer::timeout, &Timer1_, [this] { TimeInterval(); });
+  QObject::connect(&framing_timer_, &QTimer::timeout, &framing_timer_,
+                   [this] { framing_timeout(); });
+}
+
+FrameSync::~FrameSync() {
+  // Closing the port may still serve a queued hand-over; it must not reach this half-gone
+  // object.
+  if (watching_) port_.UnRegisterLink(&chunk_watch_);
+}
+
+void FrameSync::watch_chunks() {
+  if (watching_) return;
+  port_.RegisterLink(&chunk_watch_);
+  watching_ = true;
+}
+
+void FrameSync::enable(QTimer& timer) {
+  if (!timer.isActive()) timer.start();
+}
+
+void FrameSync::Sync_Step() {
+  if (!state_.syncing) {
+    state_.data_seen = false;
+    state_.accepting = false;
+    state_.syncing = true;
+    step_when_quiet_ = false;
+    stop_framing_watch();
+    assembler_.SetSize(sync_packet_size);
+    assembler_.DiscardBuffer();  // the size may have been 1024 already
+    port_.PurgeBuffers(true, true);
+    enable(Timer1_);
+  } else if (state_.data_seen || port_.QueuedInputCount() != 0) {
+    // Bytes waiting with no packet seen: this step fell inside a packet. The next step comes
+    // as soon as the port has handed the rest over with the line quiet, not only on the next
+    // tick, which with a relay whose period divides the tick's would fall inside a packet too.
+    step_when_quiet_ = !state_.data_seen;
+    port_.PurgeBuffers(true, true);
+  } else {
+    Timer1_.stop();
+    assembler_.SetSize(packet_size);
+    state_.accepting = true;
+    state_.syncing = false;
+  }
+  state_.data_seen = false;
+}
+
+void FrameSync::TimeInterval() {
+  try {
+    Sync_Step();
+  } catch (const EComPort&) {
+    // The device went away while synchronising (hang-up). Raising from here would report it
+    // every 100 ms; the silence supervision takes the link offline instead.
+  }
+}
+
+void FrameSync::stop() {
+  Timer1_.stop();
+  stop_framing_watch();
+  step_when_quiet_ = false;
+  state_.syncing = false;
+}
+
+void FrameSync::check_framing() {
+  if (bytes_queued()) {
+    Sync_Step();
+  } else if (!state_.accepting || !partial_packet_held()) {
+    stop_framing_watch();
+  } else if (!framing_timer_.isActive() && !framing_when_quiet_) {
+    // A watch under way goes on: after a cut every packet leaves the same part of the next one
+    // behind, however short the pause between packets.
+    framing_held_ = assembler_.Buffer().size();
+    framing_timer_.start();
+  }
+}
+
+void FrameSync::stop_framing_watch() {
+  framing_timer_.stop();
+  framing_when_quiet_ = false;
+}
+
+bool FrameSync::bytes_queued() {
+  try {
+    return port_.QueuedInputCount() != 0;
+  } catch (const EComPort&) {
+    // The device is gone (hang-up): nothing more will arrive, and the silence supervision
+    // takes the link offline.
+    return false;
+  }
+}
+
+bool FrameSync::partial_packet_held() const {
+  // Whole packets behind this one arrived together after a stall and are still in step.
+  const auto size = static_cast<std::size_t>(assembler_.Size());
+  return size > 0 && assembler_.Buffer().size() % size != 0;
+}
+
+void FrameSync::framing_timeout() {
+  framing_when_quiet_ = false;
+  if (!state_.accepting || state_.syncing || !partial_packet_held()) return;
+  if (bytes_queued()) {
+    // Bytes on their way: look again once the port has handed them over and the line is
+    // quiet. Another full wait could meet the next packet on its way every time.
+    framing_when_quiet_ = true;
+    return;
+  }
+  const std::size_t held = assembler_.Buffer().size();
+  if (held != framing_held_) {
+    // The stream moved on: in step, a packet split where the port paused.
+    framing_held_ = held;
+    framing_timer_.start();
+    return;
+  }
+  TimeInterval();
+}
+
+void FrameSync::after_chunk() {
+  if (framing_when_quiet_) framing_timeout();
+  if (step_when_quiet_ && state_.syncing && !bytes_queued()) {
+    step_when_quiet_ = false;
+    TimeInterval();
+  }
+}
+
+}  // namespace hxt

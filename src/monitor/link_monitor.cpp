@@ -1,0 +1,246 @@
+#include "monitor/link_monitor.h"
+
+#include <QCoreApplication>
+
+#include <exception>
+#include <optional>
+
+#include "datalog/datalog_writer.h"
+#include "display/value_tables.h"
+#include "link/ecom_port.h"
+#include "link/port_entry.h"
+
+namespace hxt {
+
+namespace {
+
+constexpr int offline_variant_limit = 2;  // DX-410AU, the highest variant
+
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+QString qt_string(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+LinkMonitor::LinkMonitor(WorkingSettings& settings)
+    : settings_(settings), sync_(ComPort1_, ComDataPacket1_), ports_(ComPort1_) {
+  ComPort1_.SetBaudRate(br38400);
+  ComPort1_.SetDataBits(dbEight);
+  ComPort1_.SetStopBits(sbOneStopBit);
+  ComPort1_.Parity().SetBits(prNone);
+  ComPort1_.SetEvents(all_com_events);
+  ComPort1_.Buffer().SetInputSize(2 * packet_size);
+  TComFlowControl& flow = ComPort1_.FlowControl();
+  flow.SetOutCTSFlow(false);
+  flow.SetOutDSRFlow(false);
+  flow.SetControlDTR(dtrEnable);
+  flow.SetControlRTS(rtsEnable);
+  flow.SetXonXoffOut(false);
+  flow.SetXonXoffIn(false);
+
+  ComDataPacket1_.SetSize(sync_packet_size);
+  ComDataPacket1_.SetMaxBufferSize(sync_packet_size + 4);
+  ComDataPacket1_.SetComPort(&ComPort1_);
+  // After the assembler's link, so that the framing check sees each chunk once the assembler
+  // has taken it.
+  sync_.watch_chunks();
+  ComDataPacket1_.SetOnPacket(
+      [this](TComDataPacket&, const std::string& packet) { ComDataPacket1Packet(packet); });
+
+  connect(&silence_, &SilenceWatch::ticked, this, &LinkMonitor::silence_tick);
+  connect(&silence_, &SilenceWatch::timed_out, this, &LinkMonitor::silence_timeout);
+  connect(&flash_, &ActivityFlash::read_text_changed, this, &LinkMonitor::read_text_changed);
+  connect(&flash_, &ActivityFlash::save_text_changed, this, &LinkMonitor::save_text_changed);
+  connect(&datalog_, &DatalogRecorder::failed, this, [this](const QString& reason) {
+    emit datalog_failed(reason);
+    raise(datalog_error_text, datalog_error_caption, MonitorMessage::Style::System);
+  });
+  connect(&datalog_, &DatalogRecorder::recovered, this, &LinkMonitor::datalog_recovered);
+}
+
+LinkMonitor::~LinkMonitor() = default;
+
+void LinkMonitor::raise(std::string_view text, std::string_view caption,
+                        MonitorMessage::Style style) {
+  emit message_raised(MonitorMessage{qt_string(text), qt_string(caption), style});
+}
+
+void LinkMonitor::Comm_ButtonClick(const std::string& port_entry) {
+  if (link_enabled_) {
+    Go_Offline();
+  } else {
+    connect_link(port_entry);
+  }
+}
+
+void LinkMonitor::connect_link(const std::string& port_entry) {
+  const std::string name = port_entry_name(port_entry);
+  std::optional<ProbeFailure> failure;
+  if (!ports_.Test_Comport(name)) {
+    failure = ports_.last_failure();
+  } else {
+    try {
+      ComPort1_.SetBaudRate(br38400);
+      ComPort1_.Parity().SetBits(prNone);
+      emit comm_button_caption_changed(QStringLiteral("Disable"));
+      emit port_selector_enabled_changed(false);
+      emit network_text_changed(ComPort1_.Port());
+      emit net_status_changed(NetStatus::Connecting);
+      link_enabled_ = true;
+      datalog_.start_block();
+      emit unit_selector_visible_changed(false);
+      // A selector showing no entry (offline after a DX-410HV or DX-410AU) stands for the
+      // unit whose captions are shown, so reconnecting to it keeps the system parameters.
+      pipeline_.start_session(selector_index_ >= 0 ? selector_index_
+                                                   : pipeline_.record().unit_variant);
+      emit unit_text_changed(QString());
+      silence_.start();
+      emit status_panels_enabled_changed(false);
+      ComPort1_.Open();
+      sync_.Sync_Step();
+    } catch (const EComPort& e) {
+      failure = ProbeFailure{e.SystemErrorCode(), e.what()};
+    } catch (const std::exception& e) {
+      failure = ProbeFailure{-1, e.what()};
+    }
+  }
+  if (failure) report_open_failure(name, *failure);
+}
+
+void LinkMonitor::report_open_failure(const std::string& port_name, const ProbeFailure& failure) {
+  // With no port at all the probe tried "/dev/" itself; its reason would only mislead.
+  const ProbeFailure shown = port_name.empty() ? ProbeFailure{-1, {}} : failure;
+  raise(open_failure_text(port_name, shown.system_error, shown.reason), open_failure_caption,
+        MonitorMessage::Style::System);
+  Go_Offline();
+  Find_Comports();
+}
+
+void LinkMonitor::comport_CBChange(const std::string& port_entry) {
+  emit network_text_changed(QString::fromStdString(trimmed(port_entry_name(port_entry))));
+  settings_.port = port_entry;
+  emit settings_changed();
+}
+
+bool LinkMonitor::Find_Comports() {
+  const std::vector<std::string> entries = ports_.Find_Comports();
+  emit port_entries_changed(entries);
+  emit comm_button_changed(link_enabled_ ? QStringLiteral("Disable") : QStringLiteral("Enable"),
+                           !entries.empty());
+  emit port_list_ready();
+  return !entries.empty();
+}
+
+void LinkMonitor::silence_tick() {
+  emit net_status_changed(NetStatus::Connecting);
+  pipeline_.restart_display();
+}
+
+void LinkMonitor::silence_timeout() {
+  raise(silence_timeout_text, silence_timeout_caption, MonitorMessage::Style::Program);
+  Go_Offline();
+}
+
+void LinkMonitor::Go_Offline() {
+  session_.end();
+  emit comm_button_caption_changed(QStringLiteral("Enable"));
+  emit port_selector_enabled_changed(true);
+  sync_.stop();
+  silence_.stop();
+  emit version_text_changed(QString());
+  pipeline_.reset_counts();
+  if (ComPort1_.Connected()) {
+    try {
+      ComPort1_.Close();
+    } catch (...) {
+      // Going offline cannot be refused; a device that fails to close is given up.
+    }
+  }
+  emit network_text_changed(ComPort1_.Port());
+  emit net_status_changed(NetStatus::Offline);
+  link_enabled_ = false;
+  emit unit_selector_visible_changed(true);
+  const int32_t last = pipeline_.counters().last_variant;
+  emit unit_selector_selected(last);
+  selector_index_ = last >= 0 && last < static_cast<int32_t>(offline_unit_names.size()) ? last : -1;
+  // The selector offers no entry for a DX-410HV or DX-410AU: keep the captions of the unit
+  // just seen.
+  pipeline_.set_unit(selector_index_ >= 0                         ? selector_index_
+                     : last >= 0 && last <= offline_variant_limit ? last
+                                                                  : 0,
+                     true);
+  emit unit_changed(pipeline_.record().unit_variant, true);
+  emit status_panels_enabled_changed(true);
+  emit display_cleared();
+}
+
+void LinkMonitor::select_unit(int32_t unit_variant) {
+  selector_index_ = unit_variant;
+  pipeline_.set_unit(unit_variant, pipeline_.record().model_flag);
+  emit unit_changed(unit_variant, pipeline_.record().model_flag);
+}
+
+void LinkMonitor::set_start_unit(int32_t unit_variant) {
+  pipeline_.set_unit(unit_variant, pipeline_.record().model_flag);
+  pipeline_.set_last_variant(unit_variant);
+  emit unit_selector_selected(unit_variant);
+  selector_index_ =
+      unit_variant < static_cast<int32_t>(offline_unit_names.size()) ? unit_variant : -1;
+  emit unit_changed(unit_variant, pipeline_.record().model_flag);
+}
+
+void LinkMonitor::ComDataPacket1Packet(const std::string& packet) {
+  sync_.packet_seen();
+  if (packet.size() == static_cast<std::size_t>(packet_size) && sync_.state().accepting) {
+    const LinkSession::Ticket ticket = session_.ticket();
+    pipeline_.accept(packet);
+    flash_.packet_read();
+    emit packet_accepted(AcceptedPacket{packet, pipeline_.record(),
+                                        pipeline_.counters().packet_count,
+                                        QDateTime::currentDateTime()});
+    if (!session_.still(ticket)) return;
+    show_packet(ticket);
+    if (!session_.still(ticket)) return;
+    if (pipeline_.log_due(settings_)) {
+      log_packet();
+      if (!session_.still(ticket)) return;
+    }
+    emit net_status_changed(NetStatus::Online);
+    silence_.packet_accepted();
+    flash_.Flash_Update();
+  } else {
+    emit display_cleared();
+  }
+  if (ComPort1_.Connected()) sync_.check_framing();
+  pipeline_.wrap_count();
+}
+
+void LinkMonitor::show_packet(LinkSession::Ticket ticket) {
+  if (pipeline_.shows()) {
+    if (pipeline_.prepare_display(settings_)) emit settings_changed();
+    emit packet_shown(pipeline_.record(), pipeline_.counters().packet_count);
+  }
+  if (pipeline_.first_display()) {
+    // Let the pages paint before the panels become usable.
+    QCoreApplication::processEvents();
+    if (!session_.still(ticket)) return;
+    emit status_panels_enabled_changed(true);
+  }
+  pipeline_.display_done();
+}
+
+void LinkMonitor::log_packet() {
+  if (datalog_.record(settings_, pipeline_.record(), current_local_time())) {
+    flash_.line_saved();
+    pipeline_.line_saved();
+  }
+}
+
+}  // namespace hxt

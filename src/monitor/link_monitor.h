@@ -1,0 +1,153 @@
+#pragma once
+
+/*
+ * The running link to one relay, without a window.
+ *
+ * In (commands, from the window or the logger): connect or disconnect (Comm_ButtonClick with
+ * the port entry chosen), a port chosen, the port list opened, the offline unit chosen, the
+ * datalog settings changed.
+ *
+ * Out (signals, in the order things happen): what the connection controls, the indicator and
+ * the status-bar panels should show; each accepted packet (packet_accepted, for every
+ * listener: pages, trends, publishing); each packet to show (packet_shown); messages for the
+ * user (message_raised), which never wait for an answer; datalog failures and recoveries.
+ *
+ * Inside: the port ComPort1 and its assembler ComDataPacket1 (link/), the frame
+ * synchronisation (link/frame_sync), the port list (link/port_discovery), the silence watch,
+ * the READING/SAVING flashes, the packet pipeline and the datalog recorder (this folder).
+ * Nothing here asks its listeners for anything.
+ */
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/com_data_packet.h"
+#include "link/com_port.h"
+#include "link/frame_sync.h"
+#include "link/net_status.h"
+#include "link/port_discovery.h"
+#include "link/status_record.h"
+#include "monitor/activity_flash.h"
+#include "monitor/datalog_recorder.h"
+#include "monitor/link_session.h"
+#include "monitor/packet_pipeline.h"
+#include "monitor/silence_watch.h"
+#include "settings/working_settings.h"
+
+namespace hxt {
+
+inline constexpr std::string_view silence_timeout_text =
+    "There were no communications for 30 seconds.\nThe unit has been disconnected.";
+inline constexpr std::string_view silence_timeout_caption = "Communications Error";
+inline constexpr std::string_view open_failure_caption = "error";
+
+// The offline unit selector's entries; a unit seen with a higher variant has none.
+inline constexpr std::array<std::string_view, 1> offline_unit_names{"MRX-7410"};
+
+// A message for the user. The program's own box or the system's standard one, each with one
+// OK button; whoever shows it must not hold up the link while it is open.
+struct MonitorMessage {
+  enum class Style { Program, System };
+  QString text;
+  QString caption;
+  Style style = Style::Program;
+};
+
+// One accepted packet, as every listener receives it.
+struct AcceptedPacket {
+  std::string bytes;    // the 24 bytes as received
+  StatusRecord record;  // decoded; its unit and texts are those of the last shown packet
+  int32_t packet_count = 0;
+  QDateTime time;
+};
+
+class LinkMonitor : public QObject {
+  Q_OBJECT
+
+ public:
+  // The settings are the program's live settings: read for the datalog and the conversions;
+  // the port chosen and the system parameters of a new unit are written back.
+  explicit LinkMonitor(WorkingSettings& settings);
+  ~LinkMonitor() override;
+
+  bool link_enabled() const { return link_enabled_; }
+  bool accepting() const { return sync_.state().accepting; }
+
+  // Commands.
+  // Comm_Button and netstatus_P, with the entry chosen in the port list; a failed connect
+  // rebuilds the list, and the caller stores the entry then shown as the port.
+  void Comm_ButtonClick(const std::string& port_entry);
+  void comport_CBChange(const std::string& port_entry);
+  void comport_CBDropDown() { Find_Comports(); }
+  bool Find_Comports();
+  void Go_Offline();
+  // The unit chosen in the offline selector, or the one stored at start.
+  void select_unit(int32_t unit_variant);
+  void set_start_unit(int32_t unit_variant);
+  // Changed datalog settings start a new header block.
+  void datalog_settings_changed() { datalog_.start_block(); }
+
+  // Where the port list looks for the machine's ports (tests point it at a tree of their own).
+  void set_sysfs_root(const QString& root) { ports_.set_sysfs_root(root); }
+
+ signals:
+  void port_entries_changed(const std::vector<std::string>& entries);  // selects entry 0
+  void comm_button_changed(const QString& caption, bool enabled);
+  void comm_button_caption_changed(const QString& caption);
+  void port_selector_enabled_changed(bool enabled);
+  void port_list_ready();
+  void network_text_changed(const QString& text);
+  void net_status_changed(NetStatus status);
+  void version_text_changed(const QString& text);
+  void unit_text_changed(const QString& text);
+  void read_text_changed(const QString& text);
+  void save_text_changed(const QString& text);
+  void unit_selector_visible_changed(bool visible);
+  void unit_selector_selected(int index);  // -1: no entry
+  // The unit whose captions apply changed without a packet (offline, a choice, start-up).
+  void unit_changed(int32_t unit_variant, bool model_flag);
+  void packet_accepted(const AcceptedPacket& packet);
+  void packet_shown(const StatusRecord& record, int32_t packet_count);
+  void display_cleared();
+  void status_panels_enabled_changed(bool enabled);
+  void message_raised(const MonitorMessage& message);
+  // A setting the user should be asked to keep at exit changed (the port, a new unit's
+  // system parameters).
+  void settings_changed();
+  void datalog_failed(const QString& reason);
+  void datalog_recovered();
+
+ private:
+  friend class LinkMonitorPeer;
+
+  void connect_link(const std::string& port_entry);
+  void report_open_failure(const std::string& port_name, const ProbeFailure& failure);
+  void ComDataPacket1Packet(const std::string& packet);
+  void show_packet(LinkSession::Ticket ticket);
+  void log_packet();
+  void silence_tick();
+  void silence_timeout();
+  void raise(std::string_view text, std::string_view caption, MonitorMessage::Style style);
+
+  WorkingSettings& settings_;
+  TComPort ComPort1_;
+  TComDataPacket ComDataPacket1_;  // destroyed before the port: it detaches from ComPort1
+  FrameSync sync_;
+  PortDiscovery ports_;
+  SilenceWatch silence_;
+  ActivityFlash flash_;
+  PacketPipeline pipeline_;
+  DatalogRecorder datalog_;
+  LinkSession session_;
+  bool link_enabled_ = false;
+  int selector_index_ = 0;  // the entry the offline unit selector shows, -1 for none
+};
+
+}  // namespace hxt
