@@ -20,7 +20,11 @@ bool DatalogRecorder::record(const WorkingSettings& settings, const StatusRecord
   // The pages may still show another packet (the first after a connect is not shown): the
   // line, and its header, describe this one.
   StatusRecord line = packet;
-  const UnitIdentity unit = decode_unit_byte(line.unit_byte);
+  UnitIdentity unit = decode_unit_byte(line.unit_byte);
+  if (unit_override_) {
+    unit.unit_variant = unit_override_->unit_variant;
+    unit.model_flag = unit_override_->model_flag;
+  }
   line.model_flag = unit.model_flag;
   line.unit_variant = unit.unit_variant;
   line.firmware_version = unit.firmware_version;

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 #include "datalog/datalog_writer.h"
 #include "link/status_record.h"
 #include "settings/working_settings.h"
@@ -23,6 +25,9 @@ class DatalogRecorder : public QObject {
   void start_block() { header_pending_ = true; }
   bool header_pending() const { return header_pending_; }
   bool failing() const { return failing_; }
+  // A unit named by the user instead of the one the packets report (the firmware still comes
+  // from the packets).
+  void set_unit_override(std::optional<UnitIdentity> unit) { unit_override_ = unit; }
 
   // Writes the line for this packet at this time; true when it was written whole.
   bool record(const WorkingSettings& settings, const StatusRecord& packet,
@@ -41,6 +46,7 @@ class DatalogRecorder : public QObject {
   bool header_pending_ = false;
   bool failing_ = false;
   int failure_errno_ = 0;  // errno when the writer reported the failure
+  std::optional<UnitIdentity> unit_override_;
 };
 
 }  // namespace hxt

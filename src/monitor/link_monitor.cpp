@@ -63,6 +63,7 @@ LinkMonitor::LinkMonitor(WorkingSettings& settings)
     raise(datalog_error_text, datalog_error_caption, MonitorMessage::Style::System);
   });
   connect(&datalog_, &DatalogRecorder::recovered, this, &LinkMonitor::datalog_recovered);
+  connect(&device_, &DeviceWatch::device_gone, this, &LinkMonitor::device_gone);
 }
 
 LinkMonitor::~LinkMonitor() = default;
@@ -70,6 +71,10 @@ LinkMonitor::~LinkMonitor() = default;
 void LinkMonitor::raise(std::string_view text, std::string_view caption,
                         MonitorMessage::Style style) {
   emit message_raised(MonitorMessage{qt_string(text), qt_string(caption), style});
+}
+
+void LinkMonitor::connect_port(const std::string& port_entry) {
+  if (!link_enabled_) connect_link(port_entry);
 }
 
 void LinkMonitor::Comm_ButtonClick(const std::string& port_entry) {
@@ -105,6 +110,8 @@ void LinkMonitor::connect_link(const std::string& port_entry) {
       emit status_panels_enabled_changed(false);
       ComPort1_.Open();
       sync_.Sync_Step();
+      if (unattended_) device_.watch(port_device_path(ComPort1_.Port().toStdString()));
+      emit link_connected(ComPort1_.Port());
     } catch (const EComPort& e) {
       failure = ProbeFailure{e.SystemErrorCode(), e.what()};
     } catch (const std::exception& e) {
@@ -117,10 +124,11 @@ void LinkMonitor::connect_link(const std::string& port_entry) {
 void LinkMonitor::report_open_failure(const std::string& port_name, const ProbeFailure& failure) {
   // With no port at all the probe tried "/dev/" itself; its reason would only mislead.
   const ProbeFailure shown = port_name.empty() ? ProbeFailure{-1, {}} : failure;
-  raise(open_failure_text(port_name, shown.system_error, shown.reason), open_failure_caption,
-        MonitorMessage::Style::System);
+  const std::string text = open_failure_text(port_name, shown.system_error, shown.reason);
+  if (!unattended_) raise(text, open_failure_caption, MonitorMessage::Style::System);
   Go_Offline();
   Find_Comports();
+  emit connect_failed(qt_string(text));
 }
 
 void LinkMonitor::comport_CBChange(const std::string& port_entry) {
@@ -144,12 +152,24 @@ void LinkMonitor::silence_tick() {
 }
 
 void LinkMonitor::silence_timeout() {
-  raise(silence_timeout_text, silence_timeout_caption, MonitorMessage::Style::Program);
+  if (!unattended_) {
+    raise(silence_timeout_text, silence_timeout_caption, MonitorMessage::Style::Program);
+  }
+  const LinkSession::Ticket ticket = session_.ticket();
+  emit link_lost(QStringLiteral("no data for %1 s").arg(silence_limit_ms / 1000));
+  if (session_.still(ticket)) Go_Offline();
+}
+
+void LinkMonitor::device_gone(const QString& path) {
+  if (!link_enabled_) return;
+  emit link_lost(QStringLiteral("%1 is gone").arg(path));
   Go_Offline();
 }
 
 void LinkMonitor::Go_Offline() {
+  const bool was_enabled = link_enabled_;
   session_.end();
+  device_.stop();
   emit comm_button_caption_changed(QStringLiteral("Enable"));
   emit port_selector_enabled_changed(true);
   sync_.stop();
@@ -179,6 +199,7 @@ void LinkMonitor::Go_Offline() {
   emit unit_changed(pipeline_.record().unit_variant, true);
   emit status_panels_enabled_changed(true);
   emit display_cleared();
+  if (was_enabled) emit link_disconnected();
 }
 
 void LinkMonitor::select_unit(int32_t unit_variant) {

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "link/status_record.h"
 #include "monitor/activity_flash.h"
 #include "monitor/datalog_recorder.h"
+#include "monitor/device_watch.h"
 #include "monitor/link_session.h"
 #include "monitor/packet_pipeline.h"
 #include "monitor/silence_watch.h"
@@ -80,12 +82,21 @@ class LinkMonitor : public QObject {
   bool link_enabled() const { return link_enabled_; }
   bool accepting() const { return sync_.state().accepting; }
 
+  // Failures reach the user as signals only (link_lost, connect_failed), not as messages:
+  // for a link that a Reconnector keeps up, unattended. A device that goes away is then noticed
+  // at once instead of by the silence supervision.
+  void set_unattended(bool unattended) { unattended_ = unattended; }
+  // The unit the datalog names, when not the one the packets report.
+  void set_unit_override(std::optional<UnitIdentity> unit) { datalog_.set_unit_override(unit); }
+
   // Commands.
   // Comm_Button and netstatus_P, with the entry chosen in the port list; a failed connect
   // rebuilds the list, and the caller stores the entry then shown as the port.
   void Comm_ButtonClick(const std::string& port_entry);
   void comport_CBChange(const std::string& port_entry);
   void comport_CBDropDown() { Find_Comports(); }
+  // Connects to the port entry unless the link is up already.
+  void connect_port(const std::string& port_entry);
   bool Find_Comports();
   void Go_Offline();
   // The unit chosen in the offline selector, or the one stored at start.
@@ -123,6 +134,13 @@ class LinkMonitor : public QObject {
   void settings_changed();
   void datalog_failed(const QString& reason);
   void datalog_recovered();
+  // The port opened and the synchronisation started.
+  void link_connected(const QString& port);
+  // The link went offline (any reason; link_lost comes first when it was lost).
+  void link_disconnected();
+  // The link was lost without the user asking: silence, or the device gone.
+  void link_lost(const QString& reason);
+  void connect_failed(const QString& reason);
 
  private:
   friend class LinkMonitorPeer;
@@ -135,6 +153,7 @@ class LinkMonitor : public QObject {
   void silence_tick();
   void silence_timeout();
   void raise(std::string_view text, std::string_view caption, MonitorMessage::Style style);
+  void device_gone(const QString& path);
 
   WorkingSettings& settings_;
   TComPort ComPort1_;
@@ -145,8 +164,10 @@ class LinkMonitor : public QObject {
   ActivityFlash flash_;
   PacketPipeline pipeline_;
   DatalogRecorder datalog_;
+  DeviceWatch device_;
   LinkSession session_;
   bool link_enabled_ = false;
+  bool unattended_ = false;
   int selector_index_ = 0;  // the entry the offline unit selector shows, -1 for none
 };
 
