@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "app/main_form.h"
-#include "app/message_box.h"
+#include "controls/message_box.h"
 #include "display/main_page.h"
 #include "display/panel_button.h"
 #include "display/qt_text.h"

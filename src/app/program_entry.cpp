@@ -8,8 +8,8 @@
 #include "app/app_resources.h"
 #include "app/application.h"
 #include "app/main_form.h"
-#include "app/message_box.h"
 #include "app/single_instance.h"
+#include "controls/message_box.h"
 #include "link/cport_domain.h"
 
 namespace hxt {

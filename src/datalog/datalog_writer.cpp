@@ -60,8 +60,7 @@ bool DatalogWriter::write_line(const WorkingSettings& settings, const StatusReco
                                std::string_view model_text, std::string_view firmware_text,
                                bool& datalog_header_pending, const LocalDateTime& now) {
   const std::string& base = settings.FileName;
-  // A zero byte would silently shorten the path the kernel sees.
-  const bool name_ok = base.size() <= datalog_base_name_max && base.find('\0') == std::string::npos;
+  const bool name_ok = datalog_base_name_fault(base) == BaseNameFault::none;
   int fd = -1;
   bool created = false;
   if (name_ok) {

@@ -8,6 +8,7 @@
 
 #include "datalog/datalog_format.h"
 #include "link/status_record.h"
+#include "settings/datalog_base_name.h"
 #include "settings/working_settings.h"
 
 namespace hxt {
@@ -15,9 +16,6 @@ namespace hxt {
 // What the window shows when a datalog line cannot be written.
 inline constexpr std::string_view datalog_error_text = "Cannot Open File";
 inline constexpr std::string_view datalog_error_caption = "File Error 2";
-
-// Longest base name accepted; with "_MMDD.txt" the file name stays within 253 characters.
-inline constexpr std::size_t datalog_base_name_max = 244;
 
 LocalDateTime to_local_date_time(const std::tm& tm);
 

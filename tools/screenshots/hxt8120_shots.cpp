@@ -18,7 +18,7 @@
 #include "app/app_resources.h"
 #include "app/application.h"
 #include "app/main_form.h"
-#include "app/message_box.h"
+#include "controls/message_box.h"
 #include "datalog/datalog_settings_dialog.h"
 #include "display/color_panel.h"
 #include "display/main_page.h"
