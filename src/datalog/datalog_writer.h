@@ -38,8 +38,13 @@ class DatalogWriter {
                   std::string_view model_text, std::string_view firmware_text,
                   bool& datalog_header_pending, const LocalDateTime& now);
 
+  // Why the last line failed, naming the file ("... is a symbolic link ...", the system's text
+  // for a missing folder or a full disk); empty after a line was written. Valid in on_error.
+  const std::string& failure_reason() const { return failure_reason_; }
+
  private:
   std::function<void()> on_error_;
+  std::string failure_reason_;
   std::string file_name_;
   std::string text_;
 };

@@ -129,10 +129,59 @@ TEST_F(DatalogWriterTest, UnopenablePathsFailWithErrorAndKeepTheHeaderFlag) {
       EXPECT_FALSE(write(flag, aug25_140327)) << c.what;
       EXPECT_EQ(errors_, 1) << c.what;
       EXPECT_EQ(flag, pending) << c.what;
+      EXPECT_FALSE(writer_.failure_reason().empty()) << c.what;
     }
   }
+  settings_.FileName = dir_ + "/missing/HXT8120";
+  bool pending = false;
+  EXPECT_FALSE(write(pending, aug25_140327));
+  EXPECT_EQ(writer_.failure_reason(),
+            dir_ + "/missing/HXT8120_0825.txt: No such file or directory");
   EXPECT_EQ(read_file(dir_ + "/plain"), "not a folder");
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/HX_0825.txt"));
+}
+
+// A link at the day's file name would send every line to whatever it points at; it is refused
+// like a file that cannot be opened, and the reason names the link.
+TEST_F(DatalogWriterTest, SymbolicLinkAtTheDayFileIsRefusedAndItsTargetUntouched) {
+  const std::string target = dir_ + "/elsewhere.txt";
+  write_file(target, "keep\r\n");
+  struct Case {
+    const char* what;
+    std::string points_to;
+  };
+  for (const Case& c :
+       {Case{"link to a file", target}, Case{"dangling link", dir_ + "/gone.txt"}}) {
+    std::filesystem::remove(day_file("0825"));
+    std::filesystem::create_symlink(c.points_to, day_file("0825"));
+    for (bool pending : {false, true}) {
+      errors_ = 0;
+      bool flag = pending;
+      std::string reason_at_error;
+      DatalogWriter writer([&] {
+        ++errors_;
+        reason_at_error = writer.failure_reason();
+      });
+      EXPECT_FALSE(writer.write_line(settings_, record_, "DX-410", "Firmware Version: 5", flag,
+                                     aug25_140327))
+          << c.what;
+      EXPECT_EQ(errors_, 1) << c.what;
+      EXPECT_EQ(flag, pending) << c.what;
+      EXPECT_EQ(reason_at_error,
+                day_file("0825") + " is a symbolic link; the datalog does not follow links.")
+          << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(day_file("0825"))) << c.what;
+  }
+  EXPECT_EQ(read_file(target), "keep\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/gone.txt"));
+
+  // Once the link is replaced by a plain file, lines go to it again.
+  std::filesystem::remove(day_file("0825"));
+  bool pending = false;
+  EXPECT_TRUE(write(pending, aug25_140327));
+  EXPECT_EQ(read_file(day_file("0825")), header_v0 + line_at("14:03:27"));
+  EXPECT_TRUE(writer_.failure_reason().empty());
 }
 
 TEST_F(DatalogWriterTest, FileLockedByAnotherProgramFailsUntilReleased) {
