@@ -1,10 +1,12 @@
 #include "settings/preferences_store.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -17,9 +19,24 @@ namespace {
 
 const QString group = QStringLiteral("Preferences");
 
+// The user's settings file, worked out without QSettings: constructing one already reads the file.
+QString store_path() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/Norvane/HXT8120.conf");
+}
+
+// QSettings would block for ever reading a FIFO and would read a device, so only a regular file
+// (or a link to one) is ever handed to it. Anything else counts as damaged and is left alone.
+bool usable_path(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st;
+  if (::stat(name.constData(), &st) == 0) return S_ISREG(st.st_mode);
+  // Missing is fine, but not a dangling link: writing would create the file where it points.
+  return errno == ENOENT && ::lstat(name.constData(), &st) != 0;
+}
+
 std::unique_ptr<QSettings> open_store() {
-  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                     QStringLiteral("Norvane"), QStringLiteral("HXT8120"));
+  return std::make_unique<QSettings>(store_path(), QSettings::IniFormat);
 }
 
 // Reading every key makes QSettings parse the whole file, which is when it notices damage.
@@ -61,6 +78,10 @@ bool replace_damaged_file(const QString& path, const PreferencesRecord& record) 
 // QSettings shares one parsed copy of the file among its instances and reports a broken file
 // only to the instance that parsed it, so whichever call reads first must take note.
 bool PreferencesStore::first_start() {
+  if (!usable_path(store_path())) {
+    damaged_ = true;
+    return false;
+  }
   auto settings = open_store();
   if (file_is_damaged(*settings)) damaged_ = true;
   settings->beginGroup(group);
@@ -68,6 +89,12 @@ bool PreferencesStore::first_start() {
 }
 
 void PreferencesStore::load(PreferencesRecord& record) {
+  if (!usable_path(store_path())) {
+    damaged_ = true;
+    for (const PreferenceValue& value : preference_values())
+      read_preference(record, value, std::nullopt);
+    return;
+  }
   auto settings = open_store();
   if (file_is_damaged(*settings)) damaged_ = true;
   settings->beginGroup(group);
@@ -84,6 +111,11 @@ bool PreferencesStore::reset() {
 }
 
 bool PreferencesStore::save(const PreferencesRecord& record) {
+  // Whatever the user put there that is not a regular file stays; the save fails and says so.
+  if (!usable_path(store_path())) {
+    damaged_ = true;
+    return false;
+  }
   auto settings = open_store();
   bool saved = false;
   if (file_is_damaged(*settings)) {
@@ -101,7 +133,7 @@ bool PreferencesStore::save(const PreferencesRecord& record) {
 }
 
 QString PreferencesStore::file_name() const {
-  return open_store()->fileName();
+  return store_path();
 }
 
 std::string local_factory_file_name() {
