@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -40,9 +41,25 @@ std::unique_ptr<QSettings> open_store() {
 }
 
 // Reading every key makes QSettings parse the whole file, which is when it notices damage.
-bool file_is_damaged(QSettings& settings) {
+bool format_error(QSettings& settings) {
   settings.allKeys();
   return settings.status() == QSettings::FormatError;
+}
+
+// QSettings reads a file that starts with a UTF-8 byte-order mark (as some editors write it)
+// whole, but reports it as broken; such a file is judged by its text after the mark.
+bool file_is_damaged(QSettings& settings) {
+  if (!format_error(settings)) return false;
+  QFile file(settings.fileName());
+  if (!file.open(QIODevice::ReadOnly)) return true;
+  QByteArray text = file.readAll();
+  if (!text.startsWith("\xEF\xBB\xBF")) return true;
+  QTemporaryFile without_mark;
+  if (!without_mark.open() || without_mark.write(text.mid(3)) != text.size() - 3 ||
+      !without_mark.flush())
+    return true;
+  QSettings check(without_mark.fileName(), QSettings::IniFormat);
+  return format_error(check);
 }
 
 void write_values(QSettings& settings, const PreferencesRecord& record) {
@@ -118,8 +135,8 @@ bool PreferencesStore::save(const PreferencesRecord& record) {
   }
   auto settings = open_store();
   bool saved = false;
-  if (file_is_damaged(*settings)) {
-    damaged_ = true;
+  if (format_error(*settings)) {
+    damaged_ = file_is_damaged(*settings);
     const QString path = settings->fileName();
     settings.reset();
     saved = replace_damaged_file(path, record);

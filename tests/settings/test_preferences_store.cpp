@@ -379,6 +379,33 @@ TEST_F(PreferencesStoreTest, FailedSaveOverADamagedFileLeavesItAsItWas) {
   EXPECT_EQ(loaded.save_rate, 30);
 }
 
+// Some editors start a UTF-8 file with a byte-order mark; every value reads all the same, so the
+// file is not damaged. A mark does not hide real damage either.
+TEST_F(PreferencesStoreTest, ByteOrderMarkIsAccepted) {
+  const PreferencesRecord saved = distinct_record();
+  write_conf("\xEF\xBB\xBF" + conf_of(saved));
+  EXPECT_FALSE(store.first_start());
+  PreferencesRecord loaded;
+  store.load(loaded);
+  EXPECT_EQ(loaded, saved);
+  EXPECT_FALSE(store.damaged());
+
+  PreferencesStore next_run;
+  PreferencesRecord again;
+  next_run.load(again);
+  EXPECT_FALSE(next_run.damaged());
+  EXPECT_EQ(again, saved);
+  ASSERT_TRUE(next_run.save(factory_preferences()));
+  next_run.load(again);
+  EXPECT_EQ(again, factory_preferences());
+
+  write_conf("\xEF\xBB\xBF[Preferences]\nsave_rate=30\nthis line is garbage\n");
+  PreferencesStore damaged_run;
+  damaged_run.load(loaded);
+  EXPECT_TRUE(damaged_run.damaged());
+  EXPECT_EQ(loaded.save_rate, 30);
+}
+
 // Opens the FIFO's writing end and closes it again, over and over, once `seconds` have passed
 // without the test being done: a reader blocked on the FIFO then gets end-of-file, so a store
 // that reads the FIFO fails the test instead of hanging it.
