@@ -26,14 +26,22 @@ QString store_path() {
          QStringLiteral("/Norvane/HXT8120.conf");
 }
 
-// QSettings would block for ever reading a FIFO and would read a device, so only a regular file
-// (or a link to one) is ever handed to it. Anything else counts as damaged and is left alone.
-bool usable_path(const QString& path) {
+// What is at the settings path. QSettings would block for ever reading a FIFO and would read a
+// device, so only a regular file (or a link to one) is handed to it; anything else but a folder
+// counts as damaged and is left alone. A folder holds no values and cannot be written, as
+// QSettings finds out by itself.
+enum class StoreFile { usable, folder, unusable };
+
+StoreFile store_file(const QString& path) {
   const QByteArray name = QFile::encodeName(path);
   struct stat st;
-  if (::stat(name.constData(), &st) == 0) return S_ISREG(st.st_mode);
+  if (::stat(name.constData(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) return StoreFile::usable;
+    return S_ISDIR(st.st_mode) ? StoreFile::folder : StoreFile::unusable;
+  }
   // Missing is fine, but not a dangling link: writing would create the file where it points.
-  return errno == ENOENT && ::lstat(name.constData(), &st) != 0;
+  return errno == ENOENT && ::lstat(name.constData(), &st) != 0 ? StoreFile::usable
+                                                                : StoreFile::unusable;
 }
 
 std::unique_ptr<QSettings> open_store() {
@@ -95,9 +103,9 @@ bool replace_damaged_file(const QString& path, const PreferencesRecord& record) 
 // QSettings shares one parsed copy of the file among its instances and reports a broken file
 // only to the instance that parsed it, so whichever call reads first must take note.
 bool PreferencesStore::first_start() {
-  if (!usable_path(store_path())) {
-    damaged_ = true;
-    return false;
+  if (const StoreFile file = store_file(store_path()); file != StoreFile::usable) {
+    if (file == StoreFile::unusable) damaged_ = true;
+    return file == StoreFile::folder;
   }
   auto settings = open_store();
   if (file_is_damaged(*settings)) damaged_ = true;
@@ -106,8 +114,8 @@ bool PreferencesStore::first_start() {
 }
 
 void PreferencesStore::load(PreferencesRecord& record) {
-  if (!usable_path(store_path())) {
-    damaged_ = true;
+  if (const StoreFile file = store_file(store_path()); file != StoreFile::usable) {
+    if (file == StoreFile::unusable) damaged_ = true;
     for (const PreferenceValue& value : preference_values())
       read_preference(record, value, std::nullopt);
     return;
@@ -129,8 +137,8 @@ bool PreferencesStore::reset() {
 
 bool PreferencesStore::save(const PreferencesRecord& record) {
   // Whatever the user put there that is not a regular file stays; the save fails and says so.
-  if (!usable_path(store_path())) {
-    damaged_ = true;
+  if (const StoreFile file = store_file(store_path()); file != StoreFile::usable) {
+    if (file == StoreFile::unusable) damaged_ = true;
     return false;
   }
   auto settings = open_store();

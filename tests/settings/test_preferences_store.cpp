@@ -365,6 +365,11 @@ TEST_F(PreferencesStoreTest, SaveReportsAFileThatCannotBeWritten) {
   fs::create_directories(conf());
   EXPECT_FALSE(store.save(distinct_record()));
   EXPECT_TRUE(fs::is_directory(conf()));
+  // A folder holds no values; it is not a damaged file.
+  PreferencesStore next_run;
+  next_run.load(loaded);
+  EXPECT_EQ(loaded, PreferencesRecord{});
+  EXPECT_FALSE(next_run.damaged());
 }
 
 TEST_F(PreferencesStoreTest, FailedSaveOverADamagedFileLeavesItAsItWas) {
