@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/message_box.h"
+#include "controls/message_box.h"
 
 namespace hxt {
 

@@ -1,8 +1,10 @@
 #include "app/document_opener.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,15 +52,62 @@ int check_document(const QString& path) {
   return 0;
 }
 
+// Runs the opener and waits, within opener_wait_ms, for its exit status.
+int run_opener(const QString& program, const QString& document) {
+  auto* process = new QProcess;
+  process->setProgram(program);
+  process->setArguments({document});
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setProcessChannelMode(QProcess::ForwardedChannels);
+  process->start();
+  if (!process->waitForStarted()) {
+    delete process;
+    return open_out_of_resources;
+  }
+  if (process->state() != QProcess::NotRunning) {
+    // A local loop rather than waitForFinished, so that the window keeps painting.
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(opener_wait_ms);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  if (process->state() != QProcess::NotRunning) {
+    // The opener waits for the browser it started; it goes when it ends.
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    return open_started;
+  }
+  const int result = process->exitStatus() == QProcess::NormalExit
+                         ? opener_exit_result(process->exitCode())
+                         : open_failed;
+  delete process;
+  return result;
+}
+
 }  // namespace
+
+int opener_exit_result(int exit_code) {
+  switch (exit_code) {
+    case 0:
+      return open_started;
+    case 2:
+      return open_file_not_found;
+    case 3:
+    case 4:
+      return open_no_association;
+    default:
+      return open_failed;
+  }
+}
 
 int open_document(const QString& path, const QString& opener) {
   QString document = QFileInfo(path).absoluteFilePath();
   if (int problem = check_document(document); problem != 0) return problem;
   QString program = find_opener(opener_program(opener));
   if (program.isEmpty()) return open_no_association;
-  if (!QProcess::startDetached(program, {document})) return open_out_of_resources;
-  return open_started;
+  return run_opener(program, document);
 }
 
 }  // namespace hxt

@@ -14,9 +14,9 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/message_box.h"
 #include "app/value_field_accessible.h"
 #include "app/window_placement.h"
+#include "controls/message_box.h"
 #include "display/color_panel.h"
 #include "display/details_page.h"
 #include "display/main_page.h"

@@ -9,7 +9,7 @@
 #include "app/about_box.h"
 #include "app/help_launcher.h"
 #include "app/main_form.h"
-#include "app/message_box.h"
+#include "controls/message_box.h"
 #include "datalog/datalog_settings_dialog.h"
 #include "display/details_page.h"
 #include "display/status_bar.h"

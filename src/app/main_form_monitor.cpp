@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "app/main_form.h"
-#include "app/message_box.h"
+#include "controls/message_box.h"
 #include "display/main_page.h"
 #include "display/panel_button.h"
 #include "display/qt_text.h"
@@ -51,6 +51,7 @@ void TMainForm::connect_monitor() {
   connect(link, &LinkMonitor::settings_changed, this, [this] { settings_changed_ = true; });
   connect(link, &LinkMonitor::datalog_failed, this, &TMainForm::show_datalog_failure);
   connect(link, &LinkMonitor::datalog_recovered, this, &TMainForm::show_datalog_state);
+  connect(link, &LinkMonitor::hint_changed, Status_P, &StatusBar::set_link_hint);
 }
 
 bool TMainForm::link_in_step() const {

@@ -5,9 +5,9 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
-#include "app/message_box.h"
 #include "app/program_start.h"
 #include "app/single_instance.h"
+#include "controls/message_box.h"
 
 namespace hxt {
 

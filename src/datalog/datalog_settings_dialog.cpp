@@ -18,10 +18,11 @@
 #include <string>
 #include <utility>
 
-#include "app/message_box.h"
+#include "controls/message_box.h"
 #include "datalog/datalog_format.h"
 #include "datalog/datalog_writer.h"
 #include "display/field_style.h"
+#include "settings/datalog_base_name.h"
 
 namespace hxt {
 
@@ -236,8 +237,12 @@ void TDatalog_SettingsF::Change_File() {
   ShowMessageBox(this, save_file_name_text, QStringLiteral("Save FileName"), 0);
   QString path = choose_file_(this, base_name_);
   if (path.isEmpty()) return;
-  if (static_cast<std::size_t>(path.size()) > datalog_base_name_max) {
-    ShowMessageBox(this, QStringLiteral("Filename too long."), QStringLiteral("Error"), 0);
+  // The whole path is checked: the base name cut from it is shorter, so it passes as well.
+  const std::string_view refusal =
+      base_name_fault_text(datalog_base_name_fault(path.toStdString()));
+  if (!refusal.empty()) {
+    ShowMessageBox(this, QString::fromUtf8(refusal.data(), static_cast<qsizetype>(refusal.size())),
+                   QStringLiteral("Error"), 0);
     return;
   }
   // Only the extension the save dialog supplies is cut; any other name is the base name whole.

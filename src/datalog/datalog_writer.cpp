@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace hxt {
@@ -21,7 +22,8 @@ int open_datalog_file(const std::string& name, bool& created) {
       return fd;
     }
     if (errno != EEXIST) return -1;
-    fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+    // A link would send every line to wherever it points, so the datalog never follows one.
+    fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0) {
       created = false;
       return fd;
@@ -29,6 +31,12 @@ int open_datalog_file(const std::string& name, bool& created) {
     if (errno != ENOENT) return -1;
   }
   return -1;
+}
+
+// Why the day's file could not be opened or written, from the errno of the failed call.
+std::string file_failure(const std::string& name, int error) {
+  if (error == ELOOP) return name + " is a symbolic link; the datalog does not follow links.";
+  return name + ": " + std::strerror(error);
 }
 
 bool write_all(int fd, std::string_view data) {
@@ -60,22 +68,24 @@ bool DatalogWriter::write_line(const WorkingSettings& settings, const StatusReco
                                std::string_view model_text, std::string_view firmware_text,
                                bool& datalog_header_pending, const LocalDateTime& now) {
   const std::string& base = settings.FileName;
-  // A zero byte would silently shorten the path the kernel sees.
-  const bool name_ok = base.size() <= datalog_base_name_max && base.find('\0') == std::string::npos;
+  const BaseNameFault fault = datalog_base_name_fault(base);
   int fd = -1;
   bool created = false;
-  if (name_ok) {
+  if (fault == BaseNameFault::none) {
     format_datalog_file_name(file_name_, base, now.month, now.day);
     fd = open_datalog_file(file_name_, created);
+    if (fd < 0) failure_reason_ = file_failure(file_name_, errno);
+  } else {
+    failure_reason_ = base_name_fault_text(fault);
   }
   // Set before anything else can fail, so an empty file left behind still gets its header.
   if (created) datalog_header_pending = true;
   if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    failure_reason_ = file_name_ + " is in use by another program.";
     ::close(fd);
     fd = -1;
   }
   if (fd < 0) {
-    if (!name_ok) errno = ENAMETOOLONG;
     if (on_error_) on_error_();
     return false;
   }
@@ -90,17 +100,20 @@ bool DatalogWriter::write_line(const WorkingSettings& settings, const StatusReco
     append_datalog_line(text_, settings, record, now);
     written = write_all(fd, text_);
     if (!written) {
+      failure_reason_ = file_failure(file_name_, errno);
       // Never leave half a line for the next retry to append to.
       while (::ftruncate(fd, previous_length) != 0 && errno == EINTR) {
       }
     }
   }
+  if (previous_length < 0) failure_reason_ = file_failure(file_name_, errno);
   ::close(fd);
   if (!written) {
     if (on_error_) on_error_();
     return false;
   }
   datalog_header_pending = false;
+  failure_reason_.clear();
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "datalog/datalog_format.h"
 #include "link/status_record.h"
+#include "settings/datalog_base_name.h"
 #include "settings/working_settings.h"
 
 namespace hxt {
@@ -15,9 +16,6 @@ namespace hxt {
 // What the window shows when a datalog line cannot be written.
 inline constexpr std::string_view datalog_error_text = "Cannot Open File";
 inline constexpr std::string_view datalog_error_caption = "File Error 2";
-
-// Longest base name accepted; with "_MMDD.txt" the file name stays within 253 characters.
-inline constexpr std::size_t datalog_base_name_max = 244;
 
 LocalDateTime to_local_date_time(const std::tm& tm);
 
@@ -40,8 +38,13 @@ class DatalogWriter {
                   std::string_view model_text, std::string_view firmware_text,
                   bool& datalog_header_pending, const LocalDateTime& now);
 
+  // Why the last line failed, naming the file ("... is a symbolic link ...", the system's text
+  // for a missing folder or a full disk); empty after a line was written. Valid in on_error.
+  const std::string& failure_reason() const { return failure_reason_; }
+
  private:
   std::function<void()> on_error_;
+  std::string failure_reason_;
   std::string file_name_;
   std::string text_;
 };

@@ -112,6 +112,11 @@ void StatusBar::set_datalog_state(bool datalog_enable) {
   datalog_P->setToolTip(QString());
 }
 
+void StatusBar::set_link_hint(const QString& hint) {
+  netstatus_P->setToolTip(hint);
+  netstatus_P->setAccessibleDescription(hint);
+}
+
 void StatusBar::set_datalog_failure(const QString& reason) {
   set_indicator(datalog_P, indicator_red);
   datalog_P->setToolTip(tr("The datalog cannot be written: %1").arg(reason));

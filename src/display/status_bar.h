@@ -46,6 +46,8 @@ class StatusBar : public QWidget {
   // Lines cannot be written: the panel turns red, with the reason as its tooltip, until the
   // next set_datalog_state.
   void set_datalog_failure(const QString& reason);
+  // What to check when a connected port stays silent, on netstatus_P; empty clears it.
+  void set_link_hint(const QString& hint);
   // Every panel but netstatus_P, which stays clickable so the link can always be dropped.
   void set_status_panels_enabled(bool enabled);
 

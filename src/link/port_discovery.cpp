@@ -6,6 +6,7 @@
 
 #include "link/ecom_port.h"
 #include "link/port_entry.h"
+#include "link/port_holders.h"
 #include "link/port_list.h"
 
 namespace hxt {
@@ -30,6 +31,12 @@ bool PortDiscovery::Test_Comport(const std::string& name) {
     port_.SetPort(QString::fromStdString(name));
     port_.Open();
     port_.Close();
+    // A program that reads the port without locking it lets it open, and takes its bytes.
+    const std::vector<PortHolder> holders = find_port_holders(port_device_path(name));
+    if (!holders.empty()) {
+      failure_ = {-1, port_holders_message(name, holders)};
+      return false;
+    }
     failure_ = {};
     return true;
   } catch (const EComPort& e) {

@@ -53,6 +53,9 @@ void HeadlessLogger::report_messages() {
   });
   connect(&monitor_, &LinkMonitor::datalog_recovered, this,
           [] { journal(JournalLevel::Notice, QStringLiteral("the datalog is written again")); });
+  connect(&monitor_, &LinkMonitor::hint_changed, this, [](const QString& hint) {
+    if (!hint.isEmpty()) journal(JournalLevel::Warning, hint);
+  });
   connect(&monitor_, &LinkMonitor::message_raised, this, [](const MonitorMessage& message) {
     journal(JournalLevel::Warning, message.caption + QStringLiteral(": ") + message.text);
   });

@@ -1,7 +1,5 @@
 #include "monitor/datalog_recorder.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "datalog/datalog_format.h"
@@ -9,11 +7,7 @@
 
 namespace hxt {
 
-DatalogRecorder::DatalogRecorder() : writer_([this] { note_failure(); }) {}
-
-void DatalogRecorder::note_failure() {
-  failure_errno_ = errno;
-}
+DatalogRecorder::DatalogRecorder() : writer_(nullptr) {}
 
 bool DatalogRecorder::record(const WorkingSettings& settings, const StatusRecord& packet,
                              const LocalDateTime& now) {
@@ -32,7 +26,6 @@ bool DatalogRecorder::record(const WorkingSettings& settings, const StatusRecord
   const std::string_view model = unit_name(unit.unit_variant, unit.model_flag).value_or("");
   const ShortText firmware = firmware_version_text(unit.firmware_version);
 
-  failure_errno_ = 0;
   if (writer_.write_line(settings, line, model, firmware.view(), header_pending_, now)) {
     if (failing_) {
       failing_ = false;
@@ -42,12 +35,7 @@ bool DatalogRecorder::record(const WorkingSettings& settings, const StatusRecord
   }
   if (!failing_) {
     failing_ = true;
-    std::string path;
-    format_datalog_file_name(path, settings.FileName, now.month, now.day);
-    QString reason = QString::fromStdString(path);
-    if (failure_errno_ != 0)
-      reason += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(failure_errno_));
-    emit failed(reason);
+    emit failed(QString::fromStdString(writer_.failure_reason()));
   }
   return false;
 }

@@ -34,18 +34,15 @@ class DatalogRecorder : public QObject {
               const LocalDateTime& now);
 
  signals:
-  // The first failure of an episode: the system's reason, with the file's full path.
+  // The first failure of an episode: the reason, naming the file by its full path.
   void failed(const QString& reason);
   // A line was written again after failures.
   void recovered();
 
  private:
-  void note_failure();
-
   DatalogWriter writer_;
   bool header_pending_ = false;
   bool failing_ = false;
-  int failure_errno_ = 0;  // errno when the writer reported the failure
   std::optional<UnitIdentity> unit_override_;
 };
 

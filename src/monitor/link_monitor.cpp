@@ -9,6 +9,7 @@
 #include "display/value_tables.h"
 #include "link/ecom_port.h"
 #include "link/port_entry.h"
+#include "link/port_holders.h"
 
 namespace hxt {
 
@@ -64,9 +65,17 @@ LinkMonitor::LinkMonitor(WorkingSettings& settings)
   });
   connect(&datalog_, &DatalogRecorder::recovered, this, &LinkMonitor::datalog_recovered);
   connect(&device_, &DeviceWatch::device_gone, this, &LinkMonitor::device_gone);
+  arrival_watch_.OnRxBuf = [this](const char*, int) {
+    if (bytes_seen_) return;
+    bytes_seen_ = true;
+    emit hint_changed(QString());
+  };
+  ComPort1_.RegisterLink(&arrival_watch_);
 }
 
-LinkMonitor::~LinkMonitor() = default;
+LinkMonitor::~LinkMonitor() {
+  ComPort1_.UnRegisterLink(&arrival_watch_);
+}
 
 void LinkMonitor::raise(std::string_view text, std::string_view caption,
                         MonitorMessage::Style style) {
@@ -99,6 +108,7 @@ void LinkMonitor::connect_link(const std::string& port_entry) {
       emit network_text_changed(ComPort1_.Port());
       emit net_status_changed(NetStatus::Connecting);
       link_enabled_ = true;
+      bytes_seen_ = false;
       datalog_.start_block();
       emit unit_selector_visible_changed(false);
       // A selector showing no entry (offline after a DX-410HV or DX-410AU) stands for the
@@ -149,6 +159,9 @@ bool LinkMonitor::Find_Comports() {
 void LinkMonitor::silence_tick() {
   emit net_status_changed(NetStatus::Connecting);
   pipeline_.restart_display();
+  if (!bytes_seen_ && silence_.silence_ms() == silence_tick_ms) {
+    emit hint_changed(qt_string(no_data_hint(ComPort1_.Port().toStdString())));
+  }
 }
 
 void LinkMonitor::silence_timeout() {

@@ -141,6 +141,8 @@ class LinkMonitor : public QObject {
   // The link was lost without the user asking: silence, or the device gone.
   void link_lost(const QString& reason);
   void connect_failed(const QString& reason);
+  // What the user should check when a connected port delivers nothing; empty once bytes come.
+  void hint_changed(const QString& hint);
 
  private:
   friend class LinkMonitorPeer;
@@ -168,6 +170,8 @@ class LinkMonitor : public QObject {
   LinkSession session_;
   bool link_enabled_ = false;
   bool unattended_ = false;
+  bool bytes_seen_ = false;  // since the connect
+  TComLink arrival_watch_;
   int selector_index_ = 0;  // the entry the offline unit selector shows, -1 for none
 };
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 
+#include "settings/datalog_base_name.h"
+
 namespace hxt {
 
 namespace {
@@ -107,12 +109,6 @@ std::string encode_preference(const PreferencesRecord& record, const PreferenceV
   return {};
 }
 
-std::size_t text_length(std::string_view utf8) {
-  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
 std::string factory_file_name(std::string_view program_dir, bool program_dir_writable,
                               std::string_view documents_dir) {
   auto in = [](std::string_view dir) {
@@ -133,7 +129,7 @@ StartPreferences apply_at_start(const PreferencesRecord& stored, const std::stri
   s.show_prompt = stored.show_prompt;
   if (stored.use_settings) {
     s = stored;
-    if (text_length(s.FileName) > max_file_name_length) s.FileName = factory_name;
+    if (datalog_base_name_fault(s.FileName) != BaseNameFault::none) s.FileName = factory_name;
     if (s.voltage < 0 || s.voltage > max_voltage_index) s.voltage = 0;
     start.unit_variant = std::max(stored.model_type, 0);
     start.move_window = true;

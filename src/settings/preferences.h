@@ -54,12 +54,6 @@ void read_preference(PreferencesRecord& record, const PreferenceValue& value,
 // The stored text of the value: texts as they are, integers in signed decimal, booleans "1"/"0".
 std::string encode_preference(const PreferencesRecord& record, const PreferenceValue& value);
 
-// Longest datalog base name the datalog file name leaves room for, in characters.
-inline constexpr std::size_t max_file_name_length = 244;
-
-// Length of UTF-8 text in characters (code points), as the user counts them.
-std::size_t text_length(std::string_view utf8);
-
 // Factory datalog base name: beside the program when its folder is writable, else in the
 // user's documents folder. With no usable folder at all it is the bare name "HXT8120".
 std::string factory_file_name(std::string_view program_dir, bool program_dir_writable,

@@ -1,10 +1,13 @@
 #include "settings/preferences_store.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -17,15 +20,54 @@ namespace {
 
 const QString group = QStringLiteral("Preferences");
 
+// The user's settings file, worked out without QSettings: constructing one already reads the file.
+QString store_path() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/Norvane/HXT8120.conf");
+}
+
+// What is at the settings path. QSettings would block for ever reading a FIFO and would read a
+// device, so only a regular file (or a link to one) is handed to it; anything else but a folder
+// counts as damaged and is left alone. A folder holds no values and cannot be written, as
+// QSettings finds out by itself.
+enum class StoreFile { usable, folder, unusable };
+
+StoreFile store_file(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st;
+  if (::stat(name.constData(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) return StoreFile::usable;
+    return S_ISDIR(st.st_mode) ? StoreFile::folder : StoreFile::unusable;
+  }
+  // Missing is fine, but not a dangling link: writing would create the file where it points.
+  return errno == ENOENT && ::lstat(name.constData(), &st) != 0 ? StoreFile::usable
+                                                                : StoreFile::unusable;
+}
+
 std::unique_ptr<QSettings> open_store() {
-  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                     QStringLiteral("Norvane"), QStringLiteral("HXT8120"));
+  return std::make_unique<QSettings>(store_path(), QSettings::IniFormat);
 }
 
 // Reading every key makes QSettings parse the whole file, which is when it notices damage.
-bool file_is_damaged(QSettings& settings) {
+bool format_error(QSettings& settings) {
   settings.allKeys();
   return settings.status() == QSettings::FormatError;
+}
+
+// QSettings reads a file that starts with a UTF-8 byte-order mark (as some editors write it)
+// whole, but reports it as broken; such a file is judged by its text after the mark.
+bool file_is_damaged(QSettings& settings) {
+  if (!format_error(settings)) return false;
+  QFile file(settings.fileName());
+  if (!file.open(QIODevice::ReadOnly)) return true;
+  QByteArray text = file.readAll();
+  if (!text.startsWith("\xEF\xBB\xBF")) return true;
+  QTemporaryFile without_mark;
+  if (!without_mark.open() || without_mark.write(text.mid(3)) != text.size() - 3 ||
+      !without_mark.flush())
+    return true;
+  QSettings check(without_mark.fileName(), QSettings::IniFormat);
+  return format_error(check);
 }
 
 void write_values(QSettings& settings, const PreferencesRecord& record) {
@@ -61,6 +103,10 @@ bool replace_damaged_file(const QString& path, const PreferencesRecord& record) 
 // QSettings shares one parsed copy of the file among its instances and reports a broken file
 // only to the instance that parsed it, so whichever call reads first must take note.
 bool PreferencesStore::first_start() {
+  if (const StoreFile file = store_file(store_path()); file != StoreFile::usable) {
+    if (file == StoreFile::unusable) damaged_ = true;
+    return file == StoreFile::folder;
+  }
   auto settings = open_store();
   if (file_is_damaged(*settings)) damaged_ = true;
   settings->beginGroup(group);
@@ -68,6 +114,12 @@ bool PreferencesStore::first_start() {
 }
 
 void PreferencesStore::load(PreferencesRecord& record) {
+  if (const StoreFile file = store_file(store_path()); file != StoreFile::usable) {
+    if (file == StoreFile::unusable) damaged_ = true;
+    for (const PreferenceValue& value : preference_values())
+      read_preference(record, value, std::nullopt);
+    return;
+  }
   auto settings = open_store();
   if (file_is_damaged(*settings)) damaged_ = true;
   settings->beginGroup(group);
@@ -84,10 +136,15 @@ bool PreferencesStore::reset() {
 }
 
 bool PreferencesStore::save(const PreferencesRecord& record) {
+  // Whatever the user put there that is not a regular file stays; the save fails and says so.
+  if (const StoreFile file = store_file(store_path()); file != StoreFile::usable) {
+    if (file == StoreFile::unusable) damaged_ = true;
+    return false;
+  }
   auto settings = open_store();
   bool saved = false;
-  if (file_is_damaged(*settings)) {
-    damaged_ = true;
+  if (format_error(*settings)) {
+    damaged_ = file_is_damaged(*settings);
     const QString path = settings->fileName();
     settings.reset();
     saved = replace_damaged_file(path, record);
@@ -101,7 +158,7 @@ bool PreferencesStore::save(const PreferencesRecord& record) {
 }
 
 QString PreferencesStore::file_name() const {
-  return open_store()->fileName();
+  return store_path();
 }
 
 std::string local_factory_file_name() {

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "app/message_box.h"
+#include "controls/message_box.h"
 
 namespace hxt {
 namespace {

@@ -1,5 +1,7 @@
 #include "app/document_opener.h"
 
+#include "app/help_messages.h"
+
 #include "support/recording_opener.h"
 
 #include <QDir>
@@ -95,6 +97,44 @@ TEST_F(OpenDocument, OpenerThatCannotBeStartedIs0) {
   write_file(broken, "#!/nonexistent/interpreter\n",
              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(open_document(page, broken), 0);
+}
+
+// The desktop's xdg-open, stood in for by a script first on PATH: its exit status decides, so a
+// browser that fails to start is reported instead of the menu item doing nothing.
+TEST_F(OpenDocument, XdgOpenExitStatusDecidesTheResult) {
+  QDir bin(dir.filePath("bin"));
+  ASSERT_TRUE(bin.mkpath("."));
+  const QByteArray path = qgetenv("PATH");
+  ASSERT_TRUE(qputenv("PATH", bin.path().toLocal8Bit() + ":" + path));
+  qunsetenv("HXT8120_OPENER");
+  struct Case {
+    int exit_code;
+    int result;
+    const char* message_part;  // in the Contents message; nullptr: opened, no message
+  };
+  for (Case c : {Case{0, open_started, nullptr},
+                 Case{4, open_no_association, "A web browser must be present"},
+                 Case{3, open_no_association, "A web browser must be present"},
+                 Case{2, open_file_not_found, "was not found"},
+                 Case{1, open_failed, "A system error occured"}}) {
+    QFile::remove(record);
+    write_file(bin.filePath("xdg-open"),
+               "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.toUtf8() + "'\nexit " +
+                   QByteArray::number(c.exit_code) + "\n",
+               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const int code = open_document(page);
+    EXPECT_EQ(code, c.result) << "exit " << c.exit_code;
+    // The exit status was waited for, so the opener has run by now.
+    EXPECT_TRUE(QFile::exists(record)) << "exit " << c.exit_code;
+    const std::optional<std::string> message = help_open_message(HelpPage::Contents, code);
+    if (c.message_part == nullptr) {
+      EXPECT_FALSE(message.has_value()) << "exit " << c.exit_code;
+    } else {
+      ASSERT_TRUE(message.has_value()) << "exit " << c.exit_code;
+      EXPECT_NE(message->find(c.message_part), std::string::npos) << *message;
+    }
+  }
+  qputenv("PATH", path);
 }
 
 }  // namespace

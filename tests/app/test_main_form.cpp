@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "app/about_box.h"
-#include "app/message_box.h"
+#include "controls/message_box.h"
 #include "display/color_panel.h"
 #include "display/color_picker.h"
 #include "display/colors.h"

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "app/main_form.h"
-#include "app/message_box.h"
 #include "app/single_instance.h"
+#include "controls/message_box.h"
 #include "support/modal_driver.h"
 #include "support/private_user_folders.h"
 

@@ -235,7 +235,7 @@ struct BrowseCase {
   const char* what;
   QString chosen;               // what the save dialog returns; empty: the user cancelled it
   std::optional<QString> base;  // the new base name, or none when it must stay
-  bool too_long;
+  QString refusal;              // the "Error" box's text, empty when the path is taken
 };
 
 class DatalogBrowse : public ::testing::TestWithParam<BrowseCase> {};
@@ -257,19 +257,19 @@ TEST_P(DatalogBrowse, SetsTheBaseNameFromTheChosenPath) {
   QString shown_after;
   on_modal(named("Datalog_SettingsF"), [&](QWidget* d) {
     close_box("Save FileName", boxes);
-    if (c.too_long) close_box("Error", boxes);
+    if (!c.refusal.isEmpty()) close_box("Error", boxes);
     click(d, "Button1");
     shown_after = d->findChild<QLabel*>("DatalogFile_E")->toolTip();
     click(d, "OK_B");
   });
   EXPECT_EQ(dialog.exec(), QDialog::Accepted);
 
-  ASSERT_EQ(boxes.size(), c.too_long ? 2u : 1u);
+  ASSERT_EQ(boxes.size(), c.refusal.isEmpty() ? 1u : 2u);
   EXPECT_EQ(boxes[0].caption, "Save FileName");
   EXPECT_EQ(boxes[0].text, browse_text);
-  if (c.too_long) {
+  if (!c.refusal.isEmpty()) {
     EXPECT_EQ(boxes[1].caption, "Error");
-    EXPECT_EQ(boxes[1].text, "Filename too long.");
+    EXPECT_EQ(boxes[1].text, c.refusal);
   }
   EXPECT_EQ(chooser_parent, &dialog);
   EXPECT_EQ(proposed, std::vector<QString>{old_base});
@@ -280,17 +280,26 @@ TEST_P(DatalogBrowse, SetsTheBaseNameFromTheChosenPath) {
 
 const QString path_244 = "/data/" + QString(234, QChar('a')) + ".txt";
 const QString path_245 = "/data/" + QString(235, QChar('a')) + ".txt";
+// The file system counts bytes: 244 bytes of UTF-8 are taken, 136 two-byte characters are not.
+const QString path_244_bytes = "/data/" + QString(117, QChar(0xDC)) + ".txt";
+const QString path_136_chars = "/data/" + QString(126, QChar(0xDC)) + ".txt";
+const QString path_with_zero = QStringLiteral("/data/a") + QChar(0) + QStringLiteral("b.txt");
+const QString too_long = "Filename too long.";
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, DatalogBrowse,
-    ::testing::Values(BrowseCase{"txt", "/data/run.txt", "/data/run", false},
-                      BrowseCase{"upper_case_txt", "/data/RUN.TXT", "/data/RUN", false},
-                      BrowseCase{"other_extension", "/data/log.c", "/data/log.c", false},
-                      BrowseCase{"no_extension", "/data/plain", "/data/plain", false},
-                      BrowseCase{"unicode", "/data/Ümspannwerk.txt", "/data/Ümspannwerk", false},
-                      BrowseCase{"length_244", path_244, path_244.chopped(4), false},
-                      BrowseCase{"length_245", path_245, std::nullopt, true},
-                      BrowseCase{"cancelled", QString(), std::nullopt, false}),
+    ::testing::Values(BrowseCase{"txt", "/data/run.txt", "/data/run", {}},
+                      BrowseCase{"upper_case_txt", "/data/RUN.TXT", "/data/RUN", {}},
+                      BrowseCase{"other_extension", "/data/log.c", "/data/log.c", {}},
+                      BrowseCase{"no_extension", "/data/plain", "/data/plain", {}},
+                      BrowseCase{"unicode", "/data/Ümspannwerk.txt", "/data/Ümspannwerk", {}},
+                      BrowseCase{"length_244", path_244, path_244.chopped(4), {}},
+                      BrowseCase{"length_245", path_245, std::nullopt, too_long},
+                      BrowseCase{"utf8_244_bytes", path_244_bytes, path_244_bytes.chopped(4), {}},
+                      BrowseCase{"non_ascii_136_chars", path_136_chars, std::nullopt, too_long},
+                      BrowseCase{"zero_character", path_with_zero, std::nullopt,
+                                 "Filename contains a zero character."},
+                      BrowseCase{"cancelled", QString(), std::nullopt, {}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(DatalogSettingsDialog, BrowseWithTheSaveDialogAddsTxtToATypedNameAndCutsItAgain) {

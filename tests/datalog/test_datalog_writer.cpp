@@ -16,6 +16,7 @@
 #include <string>
 
 #include "sample_record.h"
+#include "settings/preferences.h"
 
 namespace hxt {
 namespace {
@@ -128,10 +129,59 @@ TEST_F(DatalogWriterTest, UnopenablePathsFailWithErrorAndKeepTheHeaderFlag) {
       EXPECT_FALSE(write(flag, aug25_140327)) << c.what;
       EXPECT_EQ(errors_, 1) << c.what;
       EXPECT_EQ(flag, pending) << c.what;
+      EXPECT_FALSE(writer_.failure_reason().empty()) << c.what;
     }
   }
+  settings_.FileName = dir_ + "/missing/HXT8120";
+  bool pending = false;
+  EXPECT_FALSE(write(pending, aug25_140327));
+  EXPECT_EQ(writer_.failure_reason(),
+            dir_ + "/missing/HXT8120_0825.txt: No such file or directory");
   EXPECT_EQ(read_file(dir_ + "/plain"), "not a folder");
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/HX_0825.txt"));
+}
+
+// A link at the day's file name would send every line to whatever it points at; it is refused
+// like a file that cannot be opened, and the reason names the link.
+TEST_F(DatalogWriterTest, SymbolicLinkAtTheDayFileIsRefusedAndItsTargetUntouched) {
+  const std::string target = dir_ + "/elsewhere.txt";
+  write_file(target, "keep\r\n");
+  struct Case {
+    const char* what;
+    std::string points_to;
+  };
+  for (const Case& c :
+       {Case{"link to a file", target}, Case{"dangling link", dir_ + "/gone.txt"}}) {
+    std::filesystem::remove(day_file("0825"));
+    std::filesystem::create_symlink(c.points_to, day_file("0825"));
+    for (bool pending : {false, true}) {
+      errors_ = 0;
+      bool flag = pending;
+      std::string reason_at_error;
+      DatalogWriter writer([&] {
+        ++errors_;
+        reason_at_error = writer.failure_reason();
+      });
+      EXPECT_FALSE(writer.write_line(settings_, record_, "DX-410", "Firmware Version: 5", flag,
+                                     aug25_140327))
+          << c.what;
+      EXPECT_EQ(errors_, 1) << c.what;
+      EXPECT_EQ(flag, pending) << c.what;
+      EXPECT_EQ(reason_at_error,
+                day_file("0825") + " is a symbolic link; the datalog does not follow links.")
+          << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(day_file("0825"))) << c.what;
+  }
+  EXPECT_EQ(read_file(target), "keep\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/gone.txt"));
+
+  // Once the link is replaced by a plain file, lines go to it again.
+  std::filesystem::remove(day_file("0825"));
+  bool pending = false;
+  EXPECT_TRUE(write(pending, aug25_140327));
+  EXPECT_EQ(read_file(day_file("0825")), header_v0 + line_at("14:03:27"));
+  EXPECT_TRUE(writer_.failure_reason().empty());
 }
 
 TEST_F(DatalogWriterTest, FileLockedByAnotherProgramFailsUntilReleased) {
@@ -153,28 +203,59 @@ TEST_F(DatalogWriterTest, FileLockedByAnotherProgramFailsUntilReleased) {
   EXPECT_EQ(read_file(path), "older\r\n" + header_v0 + line_at("14:03:32"));
 }
 
-TEST_F(DatalogWriterTest, BaseNameOf244IsAcceptedAnd245Refused) {
+// The limit counts bytes of UTF-8, as the file system does; the start-up check must keep exactly
+// the names the writer can log to, or every line after the start would fail.
+TEST_F(DatalogWriterTest, BaseNameLimitCountsBytesAndTheStartUpCheckAgrees) {
   // Keep every path component within the file system's name limit.
-  std::string base = dir_;
-  while (datalog_base_name_max - base.size() > 200) {
-    base += "/" + std::string(100, 'd');
-    ASSERT_TRUE(std::filesystem::create_directory(base));
+  std::string folder = dir_;
+  while (datalog_base_name_max - folder.size() > 200) {
+    folder += "/" + std::string(100, 'd');
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
   }
-  base += "/";
-  base += std::string(datalog_base_name_max - base.size(), 'n');
-  ASSERT_EQ(base.size(), 244u);
+  folder += "/";
+  const std::size_t room = datalog_base_name_max - folder.size();
+  const std::string e_acute = "\xC3\xA9";
+  auto repeat = [](const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string name;  // the last part of the base name
+    bool accepted;
+  };
+  const std::string even = room % 2 == 0 ? "" : "n";
+  for (const Case& c : {
+           Case{"ascii_244_bytes", std::string(room, 'n'), true},
+           Case{"ascii_245_bytes", std::string(room + 1, 'n'), false},
+           Case{"two_byte_chars_244_bytes", even + repeat(e_acute, room / 2), true},
+           Case{"two_byte_chars_245_bytes", even + "n" + repeat(e_acute, room / 2), false},
+           // Far fewer characters than 244, but twice as many bytes.
+           Case{"136_non_ascii_chars", repeat(e_acute, 136), false},
+           Case{"zero_byte", std::string("ab\0cd", 5), false},
+       }) {
+    const std::string base = folder + c.name;
+    settings_.FileName = base;
+    bool pending = true;
+    errors_ = 0;
+    EXPECT_EQ(write(pending, aug25_140327), c.accepted) << c.what;
+    EXPECT_EQ(errors_, c.accepted ? 0 : 1) << c.what;
+    EXPECT_EQ(pending, !c.accepted) << c.what;
+    const std::string file = base + "_0825.txt";
+    if (c.accepted) {
+      EXPECT_EQ(read_file(file), header_v0 + line_at("14:03:27")) << c.what;
+    } else {
+      EXPECT_NE(::access(file.c_str(), F_OK), 0) << c.what;
+    }
 
-  bool pending = true;
-  settings_.FileName = base;
-  EXPECT_TRUE(write(pending, aug25_140327));
-  EXPECT_EQ(read_file(base + "_0825.txt"), header_v0 + line_at("14:03:27"));
-
-  pending = true;
-  settings_.FileName = base + "n";
-  EXPECT_FALSE(write(pending, aug25_140332));
-  EXPECT_EQ(errors_, 1);
-  EXPECT_TRUE(pending);
-  EXPECT_FALSE(std::filesystem::exists(base + "n_0825.txt"));
+    PreferencesRecord stored;
+    stored.use_settings = true;
+    stored.FileName = base;
+    EXPECT_EQ(apply_at_start(stored, "/factory/HXT8120", 2).settings.FileName,
+              c.accepted ? base : "/factory/HXT8120")
+        << c.what;
+  }
 }
 
 struct ChildOutcome {

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "app/main_form.h"
-#include "app/message_box.h"
+#include "controls/message_box.h"
 #include "display/colors.h"
 #include "display/details_page.h"
 #include "display/main_page.h"

@@ -186,12 +186,6 @@ TEST(ReadPreference, TextIsTakenAsItStandsEvenEmpty) {
   EXPECT_EQ(r.FileName, " C:\\Logs\\x, y ");
 }
 
-TEST(TextLength, CountsCharactersNotBytes) {
-  EXPECT_EQ(text_length(""), 0u);
-  EXPECT_EQ(text_length("HXT8120"), 7u);
-  EXPECT_EQ(text_length("/home/j\xC3\xBCrgen/\xE2\x82\xAC"), 14u);
-}
-
 TEST(FactoryFileName, BesideTheProgramWhenWritableElseInDocuments) {
   struct Case {
     const char* program_dir;
@@ -316,11 +310,13 @@ TEST(ApplyAtStart, FileNameTooLongToLogToIsReplacedByTheFactoryName) {
     std::string stored;
     bool kept;
   };
+  // Bytes of UTF-8 count, as the datalog file's name is counted by the file system.
   const std::string u_umlaut = "\xC3\xBC";
   std::string wide;
-  for (int i = 0; i < 244; ++i) wide += u_umlaut;
+  for (int i = 0; i < 122; ++i) wide += u_umlaut;
   for (const Case& c : {Case{std::string(244, 'a'), true}, Case{std::string(245, 'a'), false},
-                        Case{wide, true}, Case{wide + "a", false}, Case{"", true}}) {
+                        Case{wide, true}, Case{wide + "a", false}, Case{wide + wide, false},
+                        Case{std::string("a\0b", 3), false}, Case{"", true}}) {
     PreferencesRecord stored = distinct_record();
     stored.FileName = c.stored;
     EXPECT_EQ(apply_at_start(stored, factory_name, 2).settings.FileName,

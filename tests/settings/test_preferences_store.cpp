@@ -1,17 +1,21 @@
 #include "settings/preferences_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSettings>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/executable_dir.h"
@@ -361,6 +365,11 @@ TEST_F(PreferencesStoreTest, SaveReportsAFileThatCannotBeWritten) {
   fs::create_directories(conf());
   EXPECT_FALSE(store.save(distinct_record()));
   EXPECT_TRUE(fs::is_directory(conf()));
+  // A folder holds no values; it is not a damaged file.
+  PreferencesStore next_run;
+  next_run.load(loaded);
+  EXPECT_EQ(loaded, PreferencesRecord{});
+  EXPECT_FALSE(next_run.damaged());
 }
 
 TEST_F(PreferencesStoreTest, FailedSaveOverADamagedFileLeavesItAsItWas) {
@@ -373,6 +382,100 @@ TEST_F(PreferencesStoreTest, FailedSaveOverADamagedFileLeavesItAsItWas) {
   store.load(loaded);
   EXPECT_TRUE(store.damaged());
   EXPECT_EQ(loaded.save_rate, 30);
+}
+
+// Some editors start a UTF-8 file with a byte-order mark; every value reads all the same, so the
+// file is not damaged. A mark does not hide real damage either.
+TEST_F(PreferencesStoreTest, ByteOrderMarkIsAccepted) {
+  const PreferencesRecord saved = distinct_record();
+  write_conf("\xEF\xBB\xBF" + conf_of(saved));
+  EXPECT_FALSE(store.first_start());
+  PreferencesRecord loaded;
+  store.load(loaded);
+  EXPECT_EQ(loaded, saved);
+  EXPECT_FALSE(store.damaged());
+
+  PreferencesStore next_run;
+  PreferencesRecord again;
+  next_run.load(again);
+  EXPECT_FALSE(next_run.damaged());
+  EXPECT_EQ(again, saved);
+  ASSERT_TRUE(next_run.save(factory_preferences()));
+  next_run.load(again);
+  EXPECT_EQ(again, factory_preferences());
+
+  write_conf("\xEF\xBB\xBF[Preferences]\nsave_rate=30\nthis line is garbage\n");
+  PreferencesStore damaged_run;
+  damaged_run.load(loaded);
+  EXPECT_TRUE(damaged_run.damaged());
+  EXPECT_EQ(loaded.save_rate, 30);
+}
+
+// Opens the FIFO's writing end and closes it again, over and over, once `seconds` have passed
+// without the test being done: a reader blocked on the FIFO then gets end-of-file, so a store
+// that reads the FIFO fails the test instead of hanging it.
+class FifoGuard {
+ public:
+  FifoGuard(fs::path fifo, int seconds)
+      : thread_([this, fifo = std::move(fifo), seconds] {
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+          while (!done_) {
+            if (std::chrono::steady_clock::now() > deadline) {
+              int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+              if (fd >= 0) {
+                fired_ = true;
+                ::close(fd);
+              }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~FifoGuard() {
+    done_ = true;
+    thread_.join();
+  }
+  bool fired() const { return fired_; }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+
+TEST_F(PreferencesStoreTest, FifoAtTheSettingsPathIsDamagedNeverReadAndKept) {
+  fs::create_directories(folder());
+  ASSERT_EQ(::mkfifo(conf().c_str(), 0600), 0);
+  FifoGuard guard(conf(), 10);
+
+  EXPECT_FALSE(store.first_start()) << "something is there, so this is no first start";
+  PreferencesRecord loaded = distinct_record();
+  store.load(loaded);
+  EXPECT_TRUE(store.damaged());
+  EXPECT_EQ(loaded, PreferencesRecord{}) << "every value takes its read default";
+  EXPECT_FALSE(store.reset());
+  EXPECT_FALSE(store.save(distinct_record()));
+  EXPECT_EQ(store.file_name().toStdString(), conf().string());
+
+  EXPECT_FALSE(guard.fired()) << "the store blocked reading the FIFO";
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(conf()))) << "the user's FIFO must stay";
+  EXPECT_FALSE(fs::exists(conf().string() + ".new"));
+}
+
+TEST_F(PreferencesStoreTest, OnlyARegularFileOrALinkToOneIsUsed) {
+  fs::create_directories(folder());
+  const fs::path real = folder() / "real.conf";
+  { std::ofstream(real) << "[Preferences]\nsave_rate=30\n"; }
+  fs::create_symlink(real, conf());
+  PreferencesRecord loaded;
+  store.load(loaded);
+  EXPECT_FALSE(store.damaged());
+  EXPECT_EQ(loaded.save_rate, 30);
+
+  fs::remove(conf());
+  fs::create_symlink(folder() / "gone.conf", conf());
+  EXPECT_FALSE(store.save(distinct_record())) << "a dangling link is not followed to create";
+  EXPECT_TRUE(store.damaged());
+  EXPECT_FALSE(fs::exists(folder() / "gone.conf"));
 }
 
 }  // namespace

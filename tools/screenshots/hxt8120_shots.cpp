@@ -17,8 +17,8 @@
 
 #include "app/about_box.h"
 #include "app/main_form.h"
-#include "app/message_box.h"
 #include "app/program_start.h"
+#include "controls/message_box.h"
 #include "datalog/datalog_settings_dialog.h"
 #include "display/color_panel.h"
 #include "display/main_page.h"
