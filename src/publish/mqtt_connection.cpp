@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -39,16 +38,17 @@ struct MqttConnection::Core {
   ~Core() {
     if (mosq) mosquitto_destroy(mosq);
     if (wake_fd >= 0) ::close(wake_fd);
+    if (done_fd >= 0) ::close(done_fd);
   }
 
   const MqttOptions options;
   const Session session;
   mosquitto* mosq = nullptr;
-  int wake_fd = -1;
+  int wake_fd = -1;  // written by the callers: something to send, or stop
+  int done_fd = -1;  // written by the thread as it ends
 
   // Shared with the callers' thread.
   std::mutex mutex;
-  std::condition_variable changed;
   bool stopping = false;
   bool finished = false;
   std::map<std::string, OutgoingMessage> latest;
@@ -82,10 +82,21 @@ struct MqttConnection::Core {
     if (handlers_on) f(handlers);
   }
 
-  // Waits for a stop at most ms; true when stopping.
+  // Waits for a stop at most ms; true when stopping. Polls the wake-up descriptor rather than
+  // a condition variable, so the wait follows the monotonic clock.
   bool wait_for_stop(int ms) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      if (stop_requested()) return true;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd fd{wake_fd, POLLIN, 0};
+      if (::poll(&fd, 1, static_cast<int>(left)) > 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] const auto n = ::read(wake_fd, &count, sizeof count);
+      }
+    }
   }
 
   // Hands what waits to libmosquitto; messages it refuses go back for the next connection.
@@ -211,9 +222,17 @@ struct MqttConnection::Core {
       if (wait_for_stop(delay)) break;
       delay = std::min(delay * 2, options.reconnect_max_ms);
     }
+    {
+      std::lock_guard lock(mutex);
+      finished = true;
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(done_fd, &one, sizeof one);
+  }
+
+  bool has_finished() {
     std::lock_guard lock(mutex);
-    finished = true;
-    changed.notify_all();
+    return finished;
   }
 
   // libmosquitto's callbacks, on the connection thread.
@@ -267,7 +286,8 @@ std::string MqttConnection::start() {
   if (c.mosq) return {};
   init_library();
   c.wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (c.wake_fd < 0) return std::string("MQTT: ") + std::strerror(errno);
+  c.done_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (c.wake_fd < 0 || c.done_fd < 0) return std::string("MQTT: ") + std::strerror(errno);
   const MqttOptions& o = c.options;
   c.mosq = mosquitto_new(o.client_id.empty() ? nullptr : o.client_id.c_str(), true, &c);
   if (!c.mosq) return std::string("MQTT: cannot create a client: ") + std::strerror(errno);
@@ -301,30 +321,30 @@ std::string MqttConnection::start() {
 
 void MqttConnection::stop(std::chrono::milliseconds drain) {
   Core& c = *core_;
-  if (!c.mosq) return;
+  if (!thread_.joinable()) return;  // never started, or stopped already
   {
-    std::unique_lock lock(c.mutex);
+    std::lock_guard lock(c.mutex);
     if (!c.stopping) {
       c.drain_limit = drain;
       c.stopping = true;
-      c.changed.notify_all();
-      c.wake();
     }
-    // A connect hanging on an unreachable host may outlast this; the thread then ends by
-    // itself later, holding its own reference to the client, and calls no handler.
-    c.changed.wait_for(lock, drain + std::chrono::seconds(3), [&c] { return c.finished; });
+  }
+  c.wake();
+  // A connect hanging on an unreachable host may outlast this wait; the thread then ends by
+  // itself later, holding its own reference to the client, and calls no handler.
+  const auto deadline = Clock::now() + drain + std::chrono::seconds(3);
+  while (!c.has_finished()) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd fd{c.done_fd, POLLIN, 0};
+    ::poll(&fd, 1, static_cast<int>(left));
   }
   {
     std::lock_guard lock(c.handler_mutex);
     c.handlers_on = false;
   }
-  if (!thread_.joinable()) return;
-  bool finished = false;
-  {
-    std::lock_guard lock(c.mutex);
-    finished = c.finished;
-  }
-  if (finished) {
+  if (c.has_finished()) {
     thread_.join();
   } else {
     thread_.detach();

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QProcess>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -17,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "child_process.h"
 #include "support/private_user_folders.h"
 
 namespace hxt::test {
@@ -68,16 +66,12 @@ class MosquittoBroker {
     for (int attempt = 0; attempt < 5; ++attempt) {
       if (port_ == 0 || (attempt > 0 && !started_once_)) port_ = free_loopback_port();
       write_config();
-      process_ = std::make_unique<QProcess>();
-      process_->setProcessChannelMode(QProcess::MergedChannels);
-      process_->setStandardOutputFile(QString::fromStdString((dir_ / "broker.log").string()));
-      process_->start(
-          QStringLiteral("/usr/sbin/mosquitto"),
-          {QStringLiteral("-c"), QString::fromStdString((dir_ / "broker.conf").string())});
-      if (!process_->waitForStarted(5000)) return false;
+      pid_ = spawn({"/usr/sbin/mosquitto", "-c", (dir_ / "broker.conf").string()},
+                   (dir_ / "broker.log").string());
+      if (pid_ < 0) return false;
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (std::chrono::steady_clock::now() < deadline &&
-             process_->state() == QProcess::Running) {
+             ::waitpid(pid_, nullptr, WNOHANG) == 0) {
         if (port_accepts(port_)) {
           started_once_ = true;
           return true;
@@ -94,12 +88,10 @@ class MosquittoBroker {
 
   // SIGTERM saves the retained messages and sessions; SIGKILL loses what was not saved.
   void stop(int signal = SIGTERM) {
-    if (!process_) return;
-    if (process_->state() != QProcess::NotRunning) {
-      ::kill(static_cast<pid_t>(process_->processId()), signal);
-      process_->waitForFinished(10000);
-    }
-    process_.reset();
+    if (pid_ <= 0) return;
+    ::kill(pid_, signal);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = 0;
   }
 
  private:
@@ -120,7 +112,7 @@ class MosquittoBroker {
   std::string extra_;
   int port_ = 0;
   bool started_once_ = false;
-  std::unique_ptr<QProcess> process_;
+  pid_t pid_ = 0;
 };
 
 }  // namespace hxt::test

@@ -1,6 +1,5 @@
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "mosquitto_broker.h"
 #include "publish/publisher.h"
 #include "publish/remote_source.h"
@@ -221,17 +221,12 @@ TEST(MqttPublisher, TheLastWillSaysOfflineWhenThePublishingProcessIsKilled) {
   TestSubscriber watcher({broker.port(), {prefix + "/status"}});
   ASSERT_TRUE(watcher.ready());
 
-  QProcess probe;
-  probe.start(QStringLiteral(HXT_PUBLISHER_PROBE),
-              {QString::number(broker.port()), QString::fromStdString(prefix)});
-  ASSERT_TRUE(probe.waitForStarted());
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return probe.readAllStandardOutput().contains("connected") || probe.canReadLine(); },
-      wait_ms));
+  const pid_t probe = test::spawn({HXT_PUBLISHER_PROBE, std::to_string(broker.port()), prefix});
+  ASSERT_GT(probe, 0);
   ASSERT_TRUE(watcher.wait_for([](const Received& r) { return r.payload == "online"; }));
   const std::size_t before = watcher.received().size();
-  probe.kill();  // SIGKILL: no chance to say goodbye
-  ASSERT_TRUE(probe.waitForFinished());
+  ::kill(probe, SIGKILL);  // no chance to say goodbye
+  ASSERT_EQ(::waitpid(probe, nullptr, 0), probe);
   const auto will = watcher.wait_for_topic(prefix + "/status", 10s, before);
   ASSERT_TRUE(will);
   EXPECT_EQ(will->payload, "offline");
@@ -278,14 +273,12 @@ TEST(MqttRemoteSource, ReceivesTheExactPacketBytesAndIgnoresUnreadableMessages) 
 
   // Messages from some other client that are not ours to read are counted and passed over.
   for (const char* junk : {"not json", "{\"packet\":\"00ff\"}", "{}"}) {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("mosquitto_pub"),
-                                {"-h", "127.0.0.1", "-p", QString::number(broker.port()), "-t",
-                                 QString::fromStdString(prefix + "/state"), "-m", junk}),
+    ASSERT_EQ(test::run({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()),
+                         "-t", prefix + "/state", "-m", junk}),
               0);
   }
-  ASSERT_EQ(QProcess::execute(QStringLiteral("mosquitto_pub"),
-                              {"-h", "127.0.0.1", "-p", QString::number(broker.port()), "-t",
-                               QString::fromStdString(prefix + "/status"), "-m", "maybe"}),
+  ASSERT_EQ(test::run({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()),
+                       "-t", prefix + "/status", "-m", "maybe"}),
             0);
   ASSERT_TRUE(wait_for_signal(malformed, 4));
   EXPECT_EQ(source.malformed_messages(), 4u);
@@ -302,9 +295,8 @@ TEST(MqttRemoteSource, ReceivesTheExactPacketBytesAndIgnoresUnreadableMessages) 
 TEST(MqttPublisher, LogsInWithACredentialsFile) {
   MosquittoBroker secured;
   const auto passwords = secured.dir() / "passwd";
-  ASSERT_EQ(QProcess::execute(QStringLiteral("mosquitto_passwd"),
-                              {"-b", "-c", QString::fromStdString(passwords.string()), "monitor",
-                               "right horse battery"}),
+  ASSERT_EQ(test::run({"mosquitto_passwd", "-b", "-c", passwords.string(), "monitor",
+                       "right horse battery"}),
             0);
   ::chmod(passwords.c_str(), 0600);
   secured.set_extra("allow_anonymous false\npassword_file " + passwords.string() + "\n");
@@ -353,12 +345,10 @@ TEST(MqttPublisher, MqttsWithTheBrokersCaFile) {
   MosquittoBroker broker;
   const std::string cert = (broker.dir() / "cert.pem").string();
   const std::string key = (broker.dir() / "key.pem").string();
-  ASSERT_EQ(QProcess::execute(
-                QStringLiteral("openssl"),
-                {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                 "-nodes", "-days", "2", "-subj", "/CN=localhost", "-addext",
-                 "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout",
-                 QString::fromStdString(key), "-out", QString::fromStdString(cert)}),
+  ASSERT_EQ(test::run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                       "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
+                       "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1",
+                       "-keyout", key, "-out", cert}),
             0);
   broker.set_extra("allow_anonymous true\ncafile " + cert + "\ncertfile " + cert + "\nkeyfile " +
                    key + "\n");

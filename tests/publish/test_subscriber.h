@@ -5,11 +5,10 @@
 #include <mosquitto.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hxt::test {
@@ -32,7 +31,8 @@ struct SubscriberOptions {
   std::string password;
 };
 
-// An independent client on libmosquitto's own thread that records what the broker delivers.
+// An independent client that records what the broker delivers. It runs on the test's thread,
+// driven while the test waits, so it needs no lock; it reconnects by itself.
 class TestSubscriber {
  public:
   explicit TestSubscriber(SubscriberOptions options) : options_(std::move(options)) {
@@ -45,7 +45,6 @@ class TestSubscriber {
     if (!options_.ca_file.empty()) {
       mosquitto_tls_set(mosq_, options_.ca_file.c_str(), nullptr, nullptr, nullptr, nullptr);
     }
-    mosquitto_reconnect_delay_set(mosq_, 1, 1, false);
     mosquitto_connect_callback_set(mosq_, [](mosquitto* m, void* self, int rc) {
       auto* s = static_cast<TestSubscriber*>(self);
       if (rc != 0) return;
@@ -55,26 +54,20 @@ class TestSubscriber {
     });
     mosquitto_subscribe_callback_set(mosq_, [](mosquitto*, void* self, int, int, const int*) {
       auto* s = static_cast<TestSubscriber*>(self);
-      std::lock_guard lock(s->mutex_);
       ++s->subscribed_;
-      s->changed_.notify_all();
     });
     mosquitto_message_callback_set(mosq_, [](mosquitto*, void* self, const mosquitto_message* m) {
       auto* s = static_cast<TestSubscriber*>(self);
-      std::lock_guard lock(s->mutex_);
       s->received_.push_back({m->topic,
                               std::string(static_cast<const char*>(m->payload),
                                           static_cast<std::size_t>(m->payloadlen)),
                               m->retain});
-      s->changed_.notify_all();
     });
-    connected_ = mosquitto_connect(mosq_, "localhost", options_.port, 30) == MOSQ_ERR_SUCCESS &&
-                 mosquitto_loop_start(mosq_) == MOSQ_ERR_SUCCESS;
+    connected_ = mosquitto_connect(mosq_, "localhost", options_.port, 30) == MOSQ_ERR_SUCCESS;
   }
 
   ~TestSubscriber() {
     mosquitto_disconnect(mosq_);
-    mosquitto_loop_stop(mosq_, false);
     mosquitto_destroy(mosq_);
   }
 
@@ -109,10 +102,7 @@ class TestSubscriber {
     return wait_for([&](const Received& r) { return r.topic == topic; }, timeout, from);
   }
 
-  std::vector<Received> received() {
-    std::lock_guard lock(mutex_);
-    return received_;
-  }
+  std::vector<Received> received() { return received_; }
 
   std::vector<Received> on_topic(const std::string& topic) {
     std::vector<Received> out;
@@ -127,22 +117,19 @@ class TestSubscriber {
   bool wait(Predicate done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-      {
-        std::unique_lock lock(mutex_);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        changed_.wait_for(lock, std::chrono::milliseconds(10));
-        if (done()) return true;
-      }
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
       QCoreApplication::processEvents();
+      if (mosquitto_loop(mosq_, 5, 1) != MOSQ_ERR_SUCCESS) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        mosquitto_reconnect(mosq_);
+      }
     }
   }
 
   SubscriberOptions options_;
   mosquitto* mosq_ = nullptr;
   bool connected_ = false;
-  std::mutex mutex_;
-  std::condition_variable changed_;
   std::size_t subscribed_ = 0;
   std::vector<Received> received_;
 };
