@@ -4,8 +4,16 @@
 
 namespace hxt {
 
-HeadlessLogger::HeadlessLogger(const LoggerOptions& options)
+HeadlessLogger::HeadlessLogger(const LoggerOptions& options, std::optional<MqttOptions> mqtt)
     : options_(options), settings_(options.datalog), monitor_(settings_), reconnector_(monitor_) {
+  if (mqtt) {
+    publisher_ = std::make_unique<Publisher>(std::move(*mqtt));
+    publishing_ =
+        std::make_unique<LinkPublishing>(monitor_, *publisher_, settings_, options_.mqtt_every);
+    connect(publisher_.get(), &Publisher::status_changed, this, [](const QString& text) {
+      journal(JournalLevel::Notice, QStringLiteral("MQTT: ") + text);
+    });
+  }
   monitor_.set_unattended(true);
   if (options_.unit_variant) {
     UnitIdentity unit;
@@ -64,6 +72,9 @@ void HeadlessLogger::report_messages() {
 void HeadlessLogger::start() {
   journal(JournalLevel::Info, QStringLiteral("hxt8120-logger %1 watching %2")
                                   .arg(QStringLiteral(HXT_VERSION), options_.port));
+  if (publisher_ && !publisher_->start()) {
+    journal(JournalLevel::Error, QStringLiteral("MQTT: ") + publisher_->status_text());
+  }
   reconnector_.keep_up(options_.port.toStdString());
 }
 
@@ -71,6 +82,8 @@ void HeadlessLogger::stop() {
   if (!reconnector_.active() && !monitor_.link_enabled()) return;
   reconnector_.stop();
   monitor_.Go_Offline();
+  // After the link's last event, so that the broker has it before "offline".
+  if (publisher_) publisher_->stop();
   journal(JournalLevel::Notice, QStringLiteral("stopped"));
 }
 

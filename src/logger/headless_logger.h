@@ -7,6 +7,8 @@
 #include "logger/logger_options.h"
 #include "monitor/link_monitor.h"
 #include "monitor/reconnector.h"
+#include "publish/link_publishing.h"
+#include "publish/publisher.h"
 
 namespace hxt {
 
@@ -16,7 +18,8 @@ class HeadlessLogger : public QObject {
   Q_OBJECT
 
  public:
-  explicit HeadlessLogger(const LoggerOptions& options);
+  // With publishing when mqtt has a value (parsed from the options).
+  HeadlessLogger(const LoggerOptions& options, std::optional<MqttOptions> mqtt);
   ~HeadlessLogger() override;
 
   void start();
@@ -32,6 +35,8 @@ class HeadlessLogger : public QObject {
   WorkingSettings settings_;
   LinkMonitor monitor_;
   Reconnector reconnector_;
+  std::unique_ptr<Publisher> publisher_;
+  std::unique_ptr<LinkPublishing> publishing_;
 };
 
 }  // namespace hxt

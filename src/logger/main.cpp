@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QSysInfo>
 
 #include <fcntl.h>
 
@@ -12,6 +13,7 @@
 #include "logger/headless_logger.h"
 #include "logger/journal.h"
 #include "logger/logger_options.h"
+#include "publish/mqtt_options.h"
 
 namespace {
 
@@ -51,7 +53,25 @@ int main(int argc, char** argv) {
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGINT, &action, nullptr);
 
-  hxt::HeadlessLogger logger(std::get<hxt::LoggerOptions>(start));
+  const auto& options = std::get<hxt::LoggerOptions>(start);
+  std::optional<hxt::MqttOptions> mqtt;
+  if (!options.mqtt_url.isEmpty()) {
+    hxt::MqttOptionTexts texts;
+    texts.url = options.mqtt_url.toStdString();
+    texts.client_id = options.mqtt_client_id.toStdString();
+    texts.ca_file = options.mqtt_cafile.toStdString();
+    texts.credentials_file = options.mqtt_credentials.toStdString();
+    texts.state_qos = std::to_string(options.mqtt_qos);
+    texts.topic_prefix = options.mqtt_topic.toStdString();
+    const auto parsed = hxt::parse_mqtt_options(texts, QSysInfo::machineHostName().toStdString(),
+                                                options.port.toStdString());
+    if (!parsed.ok()) {
+      std::fprintf(stderr, "hxt8120-logger: %s\n", parsed.error.c_str());
+      return 2;
+    }
+    mqtt = parsed.value;
+  }
+  hxt::HeadlessLogger logger(options, std::move(mqtt));
   logger.start();
   const int code = QCoreApplication::exec();
   logger.stop();

@@ -14,6 +14,11 @@
 
 #include <csignal>
 #include <functional>
+#include <set>
+#include <string>
+
+#include "publish/mosquitto_broker.h"
+#include "publish/test_subscriber.h"
 
 namespace {
 
@@ -200,6 +205,69 @@ TEST_F(LoggerTest, AnUnpluggedAdapterIsWaitedForAndTheDatalogGoesOnWithANewHeade
     if (line.isEmpty() || line.startsWith("Data File") || line.startsWith("Time\t")) continue;
     EXPECT_EQ(line.count('\t'), 20) << line.constData();
   }
+}
+
+// The relay simulator's own record of what it wrote ("packet N: 03 05 ..."), as the 48
+// lower-case hex digits a state message carries.
+std::vector<std::string> packets_written(const QByteArray& stderr_text) {
+  std::vector<std::string> packets;
+  for (const QByteArray& line : stderr_text.split('\n')) {
+    const qsizetype colon = line.indexOf(": ");
+    if (!line.startsWith("packet ") || colon < 0) continue;
+    packets.push_back(line.mid(colon + 2).replace(" ", "").toLower().toStdString());
+  }
+  return packets;
+}
+
+TEST_F(LoggerTest, EveryPacketSentArrivesAtTheBrokerAsOneStateWithItsBytes) {
+  hxt::test::MosquittoBroker broker;
+  ASSERT_TRUE(broker.start());
+  hxt::test::TestSubscriber subscriber({broker.port(), {"relay7/#"}});
+  ASSERT_TRUE(subscriber.ready());
+
+  socat_.start("socat", {"pty,link=" + path("relay") + ",raw,echo=0",
+                         "pty,link=" + path("simdev") + ",raw,echo=0"});
+  ASSERT_TRUE(socat_.waitForStarted());
+  ASSERT_TRUE(wait_until([&] { return QFile::exists(path("relay")); }));
+  start_logger({"--port", path("relay"), "--no-log", "--mqtt",
+                QStringLiteral("mqtt://127.0.0.1:%1").arg(broker.port()), "--mqtt-topic",
+                "relay7"});
+  ASSERT_TRUE(subscriber.wait_for([](const hxt::test::Received& r) {
+    return r.topic == "relay7/status" && r.payload == "online";
+  }));
+  // In step once the line has been quiet for a synchronisation step.
+  QThread::msleep(500);
+
+  constexpr int count = 40;
+  sim_.start(HXT_RELAY_SIM_PATH, {"--device", path("simdev"), "--rate", "20", "--count",
+                                  QString::number(count), "--print-packets"});
+  ASSERT_TRUE(sim_.waitForFinished(30000));
+  const std::vector<std::string> sent = packets_written(sim_.readAllStandardError());
+  ASSERT_EQ(sent.size(), static_cast<std::size_t>(count));
+
+  std::vector<std::string> published;
+  const auto all_there = [&] {
+    published.clear();
+    for (const hxt::test::Received& r : subscriber.on_topic("relay7/state")) {
+      const std::size_t at = r.payload.find("\"packet\":\"");
+      if (at != std::string::npos) published.push_back(r.payload.substr(at + 10, 48));
+    }
+    return published.size() >= sent.size();
+  };
+  subscriber.wait_for([&](const hxt::test::Received&) { return all_there(); },
+                      std::chrono::seconds(20));
+  all_there();
+  EXPECT_EQ(published, sent);
+
+  // A clean stop tells the broker.
+  ::kill(static_cast<pid_t>(logger_.processId()), SIGTERM);
+  ASSERT_TRUE(logger_.waitForFinished(10000));
+  EXPECT_TRUE(subscriber.wait_for([](const hxt::test::Received& r) {
+    return r.topic == "relay7/status" && r.payload == "offline";
+  }));
+  EXPECT_TRUE(subscriber.wait_for([](const hxt::test::Received& r) {
+    return r.topic == "relay7/events" && r.payload.find("\"disconnect\"") != std::string::npos;
+  }));
 }
 
 }  // namespace
