@@ -6,6 +6,7 @@
 // signal from the benchmark.
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "app/app_resources.h"
 #include "app/application.h"
+#include "app/install_paths.h"
 #include "app/main_form.h"
 #include "link/cport_domain.h"
 #include "link/link_supervisor.h"
@@ -29,7 +31,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("HXT-8120"));
   hxt::init_app_resources();
   QApplication::setWindowIcon(QIcon(QString::fromLatin1(hxt::app_icon_path)));
-  hxt::bind_cport_domain();
+  hxt::bind_cport_domain(QFile::encodeName(hxt::install_paths().locale_dir).toStdString());
 
   hxt::TMainForm window;
   window.show();

@@ -1,5 +1,6 @@
 #include "app/program_entry.h"
 
+#include <QFile>
 #include <QIcon>
 #include <QString>
 #include <exception>
@@ -7,6 +8,8 @@
 
 #include "app/app_resources.h"
 #include "app/application.h"
+#include "app/command_line.h"
+#include "app/install_paths.h"
 #include "app/main_form.h"
 #include "app/message_box.h"
 #include "app/single_instance.h"
@@ -15,6 +18,8 @@
 namespace hxt {
 
 int run_program(int argc, char** argv) {
+  CommandLine command_line;
+  if (const std::optional<int> stop = read_command_line(argc, argv, command_line)) return *stop;
   const QString name = QString::fromLatin1(program_name);
   // Held until the process ends; the kernel drops the lock with it, also after a crash.
   const SingleInstance instance(SingleInstance::default_lock_path(name));
@@ -37,7 +42,7 @@ int run_program(int argc, char** argv) {
   try {
     init_app_resources();
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(app_icon_path)));
-    bind_cport_domain();
+    bind_cport_domain(QFile::encodeName(install_paths().locale_dir).toStdString());
     TMainForm MainForm;
     MainForm.show();
     QApplication::exec();

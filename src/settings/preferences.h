@@ -60,10 +60,13 @@ inline constexpr std::size_t max_file_name_length = 244;
 // Length of UTF-8 text in characters (code points), as the user counts them.
 std::size_t text_length(std::string_view utf8);
 
-// Factory datalog base name: beside the program when its folder is writable, else in the
-// user's documents folder. With no usable folder at all it is the bare name "HXT8120".
-std::string factory_file_name(std::string_view program_dir, bool program_dir_writable,
-                              std::string_view documents_dir);
+// Factory datalog base name: "HXT8120" in `datalog_folder` (with or without a trailing "/");
+// the bare name when no folder is known.
+std::string factory_file_name(std::string_view datalog_folder);
+
+// The datalog base name `file_name` moved into `folder`: its last path component in `folder`,
+// or the factory base name there when `file_name` ends in a separator or is empty.
+std::string in_datalog_folder(std::string_view file_name, std::string_view folder);
 
 // What the main window takes from the stored preferences at start.
 struct StartPreferences {

@@ -1,15 +1,12 @@
 #include "settings/preferences_store.h"
 
-#include <unistd.h>
-
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <cstdio>
 #include <memory>
 #include <optional>
-
-#include "app/executable_dir.h"
 
 namespace hxt {
 
@@ -104,13 +101,14 @@ QString PreferencesStore::file_name() const {
   return open_store()->fileName();
 }
 
-std::string local_factory_file_name() {
-  const QString program_dir = executable_dir();
-  const bool writable =
-      !program_dir.isEmpty() && ::access(QFile::encodeName(program_dir).constData(), W_OK) == 0;
+QString default_datalog_folder() {
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  return factory_file_name(QFile::encodeName(program_dir).toStdString(), writable,
-                           QFile::encodeName(documents).toStdString());
+  if (documents.isEmpty() || !QDir().mkpath(documents)) return {};
+  return documents;
+}
+
+std::string local_factory_file_name(const QString& datalog_folder) {
+  return factory_file_name(QFile::encodeName(datalog_folder).toStdString());
 }
 
 }  // namespace hxt

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/executable_dir.h"
 #include "distinct_record.h"
 
 namespace hxt {
@@ -23,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path config_home;
+fs::path home;
 
 // QSettings fixes the user's configuration folder at its first use, so XDG_CONFIG_HOME is set
 // before any test runs, together with the application object the store needs.
@@ -33,11 +33,18 @@ class QtEnvironment : public ::testing::Environment {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     config_home = pattern;
     ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+    // The documents folder, where the datalog goes by default, is $HOME/Documents when the
+    // configuration folder names no other.
+    std::string home_pattern = (fs::temp_directory_path() / "hxt-home-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(home_pattern.data()), nullptr);
+    home = home_pattern;
+    ::setenv("HOME", home.c_str(), 1);
     app_ = new QCoreApplication(argc_, argv_);
   }
   void TearDown() override {
     delete app_;
     fs::remove_all(config_home);
+    fs::remove_all(home);
   }
 
  private:
@@ -122,7 +129,7 @@ TEST_F(PreferencesStoreTest, VeryFirstStartWritesAndReadsBackTheFactoryDefaults)
   const StartPreferences start =
       apply_at_start(record, local_factory_file_name(), one_entry_selector);
   WorkingSettings expected;
-  EXPECT_EQ(start.settings.FileName, executable_dir().toStdString() + "HXT8120");
+  EXPECT_EQ(start.settings.FileName, (home / "Documents" / "HXT8120").string());
   EXPECT_EQ(start.settings.port, expected.port);
   EXPECT_EQ(start.settings.save_rate, expected.save_rate);
   EXPECT_EQ(start.settings.ct_primary, expected.ct_primary);
@@ -373,6 +380,14 @@ TEST_F(PreferencesStoreTest, FailedSaveOverADamagedFileLeavesItAsItWas) {
   store.load(loaded);
   EXPECT_TRUE(store.damaged());
   EXPECT_EQ(loaded.save_rate, 30);
+}
+
+TEST(DefaultDatalogFolder, IsTheDocumentsFolderMadeWhenMissing) {
+  fs::remove_all(home / "Documents");
+  EXPECT_EQ(default_datalog_folder().toStdString(), (home / "Documents").string());
+  EXPECT_TRUE(fs::is_directory(home / "Documents"));
+  EXPECT_EQ(local_factory_file_name(), (home / "Documents" / "HXT8120").string());
+  EXPECT_EQ(local_factory_file_name(QStringLiteral("/media/usb")), "/media/usb/HXT8120");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -17,6 +18,7 @@
 #include "app/about_box.h"
 #include "app/app_resources.h"
 #include "app/application.h"
+#include "app/install_paths.h"
 #include "app/main_form.h"
 #include "app/message_box.h"
 #include "datalog/datalog_settings_dialog.h"
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("HXT-8120"));
   hxt::init_app_resources();
   QApplication::setWindowIcon(QIcon(QString::fromLatin1(hxt::app_icon_path)));
-  hxt::bind_cport_domain();
+  hxt::bind_cport_domain(QFile::encodeName(hxt::install_paths().locale_dir).toStdString());
 
   const QString folder = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(folder);
