@@ -14,13 +14,12 @@
 #include <QTextEdit>
 
 #include "app/app_resources.h"
+#include "app/product.h"
 
 namespace hxt {
 namespace {
 
-constexpr char version_text[] = "2.1";
-constexpr char application_name[] = "HXT-8120";
-constexpr char company_name[] = "Norvane";
+constexpr const char* application_name = product::name;
 constexpr char copyright_notice[] = "Copyright \u00a9 2025 Norvane";
 constexpr char contact_question[] = "If you have any questions or comments please contact us at";
 constexpr char contact_address[] = "support@norvane.example";
@@ -120,8 +119,8 @@ TAboutBox::TAboutBox(QWidget* owner)
   OKButton->setDefault(true);
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 
-  Version_L->setText(QStringLiteral("Version ") + QString::fromLatin1(version_text));
-  company_L->setText(QString::fromLatin1(company_name));
+  Version_L->setText(QStringLiteral("Version ") + QString::fromLatin1(product::version));
+  company_L->setText(QString::fromLatin1(product::maker));
   application_L->setText(QString::fromLatin1(application_name));
 
   disclaimer_M->clear();

@@ -1,12 +1,12 @@
 #include "app/help_launcher.h"
 
 #include "app/document_opener.h"
-#include "app/executable_dir.h"
+#include "app/install_paths.h"
 
 namespace hxt {
 
 QString help_page_file(HelpPage which) {
-  return QString::fromStdString(help_page_path(which, executable_dir().toStdString()));
+  return QString::fromStdString(help_page_path(which, install_paths().data_dir.toStdString()));
 }
 
 std::optional<LaunchFailure> launch_help_page(HelpPage which, const QString& opener) {

@@ -14,7 +14,7 @@ struct LaunchFailure {
   QString text;
 };
 
-// The page's full path beside the running executable.
+// The page's full path in the running program's data folder (see install_paths).
 QString help_page_file(HelpPage which);
 
 // Opens the page in the browser (see open_document for `opener`); answers the message to show

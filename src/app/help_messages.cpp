@@ -72,8 +72,8 @@ const HelpPageInfo& help_page_info(HelpPage which) {
   return which == HelpPage::Contents ? contents_info : assistant_info;
 }
 
-std::string help_page_path(HelpPage which, std::string_view executable_folder) {
-  std::string path(executable_folder);
+std::string help_page_path(HelpPage which, std::string_view data_folder) {
+  std::string path(data_folder);
   path.append(help_page_info(which).relative_path);
   return path;
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -186,8 +187,19 @@ void TMainForm::FormClose() {
   save_preferences();
 }
 
+void TMainForm::set_run_datalog_folder(const QString& folder) {
+  stored_file_name_ = settings_.FileName;
+  settings_.FileName =
+      in_datalog_folder(settings_.FileName, QFile::encodeName(folder).toStdString());
+  run_file_name_ = settings_.FileName;
+}
+
 void TMainForm::save_preferences() {
-  preferences_ = collect_at_exit(settings_, unit_variant(), pos().y(), pos().x());
+  WorkingSettings saved = settings_;
+  if (!run_file_name_.empty() && saved.FileName == run_file_name_) {
+    saved.FileName = stored_file_name_;
+  }
+  preferences_ = collect_at_exit(saved, unit_variant(), pos().y(), pos().x());
   PreferencesStore store;
   if (!store.save(preferences_)) {
     ShowMessageBox(this,

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/product.h"
 #include "display/colors.h"
 #include "display/page_set.h"
 #include "link/net_status.h"
@@ -51,7 +52,7 @@ struct MonitorMessage;
 class MainPage;
 class StatusBar;
 
-inline constexpr char program_name[] = "HXT-8120";
+inline constexpr const char* program_name = product::name;
 
 // The one main window: the two pages and the status bar in one container, the menu, the
 // preferences at start and at exit, and the handlers that connect them to the link.
@@ -89,6 +90,9 @@ class TMainForm : public QMainWindow {
   int unit_variant() const { return record_.unit_variant; }
   bool model_flag() const { return record_.model_flag; }
   bool settings_changed() const { return settings_changed_; }
+  // This run's datalog folder instead of the stored one; the stored name is saved at exit
+  // unless the user chooses another meanwhile.
+  void set_run_datalog_folder(const QString& folder);
   // The link is in step with the relay: packets are being accepted.
   bool link_in_step() const;
 
@@ -160,6 +164,8 @@ class TMainForm : public QMainWindow {
   bool settings_damaged_ = false;
   bool settings_changed_ = false;  // asked about at exit when show_prompt is set
   StatusRecord record_;            // the last packet accepted, with the unit shown
+  std::string stored_file_name_;   // with a run's datalog folder: the name to save at exit
+  std::string run_file_name_;
 
   std::unique_ptr<PageSet> pages_;
   std::unique_ptr<LinkMonitor> link_;

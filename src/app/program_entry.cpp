@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "app/application.h"
+#include "app/command_line.h"
+#include "app/install_paths.h"
 #include "app/main_form.h"
 #include "app/program_start.h"
 #include "app/single_instance.h"
@@ -12,6 +14,8 @@
 namespace hxt {
 
 int run_program(int argc, char** argv) {
+  CommandLine command_line;
+  if (const std::optional<int> stop = read_command_line(argc, argv, command_line)) return *stop;
   const QString name = QString::fromLatin1(program_name);
   // Held until the process ends; the kernel drops the lock with it, also after a crash.
   const SingleInstance instance(SingleInstance::default_lock_path(name));
@@ -27,7 +31,7 @@ int run_program(int argc, char** argv) {
   }
 
   try {
-    start.show_window();
+    start.apply(command_line);
     start.exec();
   } catch (const std::exception& e) {
     HxtApplication::show_exception(QString::fromLocal8Bit(e.what()));

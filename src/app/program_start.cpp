@@ -1,12 +1,18 @@
 #include "app/program_start.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QIcon>
 #include <QPushButton>
 
+#include <cstdio>
+
 #include "app/app_resources.h"
 #include "app/application.h"
+#include "app/command_line.h"
+#include "app/install_paths.h"
 #include "app/main_form.h"
+#include "app/product.h"
 #include "display/main_page.h"
 #include "link/cport_domain.h"
 
@@ -19,7 +25,8 @@ ProgramStart::ProgramStart(int& argc, char** argv) {
   QCoreApplication::setApplicationName(QString::fromLatin1(program_name));
   init_app_resources();
   QApplication::setWindowIcon(QIcon(QString::fromLatin1(app_icon_path)));
-  bind_cport_domain();
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(product::desktop_id));
+  bind_cport_domain(QFile::encodeName(install_paths().locale_dir).toStdString());
 }
 
 ProgramStart::~ProgramStart() = default;
@@ -30,7 +37,23 @@ TMainForm& ProgramStart::show_window() {
   return *window_;
 }
 
+bool ProgramStart::apply(const CommandLine& line) {
+  TMainForm& window = show_window();
+  if (line.log_dir) window.set_run_datalog_folder(*line.log_dir);
+  if (line.port && !select_port(*line.port)) {
+    std::fprintf(stderr, "hxt8120: %s is not in the port list\n", qPrintable(*line.port));
+  }
+  if (line.connect) window.Comm_ButtonClick();
+  return true;
+}
+
 bool ProgramStart::connect_to(const QString& port) {
+  if (!select_port(port)) return false;
+  show_window().Comm_ButtonClick();
+  return show_window().Main_Panel->Comm_Button->text() == QStringLiteral("Disable");
+}
+
+bool ProgramStart::select_port(const QString& port) {
   QByteArray ports = qgetenv("HXT8120_EXTRA_PORTS");
   if (port.startsWith('/') && !ports.split(':').contains(port.toLocal8Bit())) {
     ports = ports.isEmpty() ? port.toLocal8Bit() : ports + ':' + port.toLocal8Bit();
@@ -47,8 +70,7 @@ bool ProgramStart::connect_to(const QString& port) {
   if (index < 0) return false;
   list->setCurrentIndex(index);
   window.comport_CBChange();
-  window.Comm_ButtonClick();
-  return window.Main_Panel->Comm_Button->text() == QStringLiteral("Disable");
+  return true;
 }
 
 int ProgramStart::exec() {

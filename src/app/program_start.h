@@ -7,6 +7,7 @@
 namespace hxt {
 
 class HxtApplication;
+struct CommandLine;
 class LinkMonitor;
 class TMainForm;
 
@@ -29,10 +30,17 @@ class ProgramStart {
   // as for a pseudo-terminal) and presses Enable; true when the link was enabled.
   bool connect_to(const QString& port);
 
+  // What the command line asked for: the port preselected or connected, this run's datalog
+  // folder. False (with a line on standard error) when the port cannot be offered.
+  bool apply(const CommandLine& line);
+
   // Runs the event loop until the window is closed.
   int exec();
 
  private:
+  // Chooses the port in the list, as the user would; false when it is not listed.
+  bool select_port(const QString& port);
+
   std::unique_ptr<HxtApplication> own_app_;
   std::unique_ptr<TMainForm> window_;
 };

@@ -109,17 +109,20 @@ std::string encode_preference(const PreferencesRecord& record, const PreferenceV
   return {};
 }
 
-std::string factory_file_name(std::string_view program_dir, bool program_dir_writable,
-                              std::string_view documents_dir) {
-  auto in = [](std::string_view dir) {
-    std::string name(dir);
-    if (!name.ends_with('/')) name += '/';
-    return name += base_name;
-  };
-  if (program_dir_writable && !program_dir.empty()) return in(program_dir);
-  if (!documents_dir.empty()) return in(documents_dir);
-  if (!program_dir.empty()) return in(program_dir);
-  return std::string(base_name);
+std::string factory_file_name(std::string_view datalog_folder) {
+  std::string name(datalog_folder);
+  if (!name.empty() && !name.ends_with('/')) name += '/';
+  return name += base_name;
+}
+
+std::string in_datalog_folder(std::string_view file_name, std::string_view folder) {
+  const std::size_t slash = file_name.rfind('/');
+  const std::string_view leaf =
+      slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
+  if (leaf.empty()) return factory_file_name(folder);
+  std::string name(folder);
+  if (!name.empty() && !name.ends_with('/')) name += '/';
+  return name += leaf;
 }
 
 StartPreferences apply_at_start(const PreferencesRecord& stored, const std::string& factory_name,

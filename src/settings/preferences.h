@@ -54,10 +54,13 @@ void read_preference(PreferencesRecord& record, const PreferenceValue& value,
 // The stored text of the value: texts as they are, integers in signed decimal, booleans "1"/"0".
 std::string encode_preference(const PreferencesRecord& record, const PreferenceValue& value);
 
-// Factory datalog base name: beside the program when its folder is writable, else in the
-// user's documents folder. With no usable folder at all it is the bare name "HXT8120".
-std::string factory_file_name(std::string_view program_dir, bool program_dir_writable,
-                              std::string_view documents_dir);
+// Factory datalog base name: "HXT8120" in `datalog_folder` (with or without a trailing "/");
+// the bare name when no folder is known.
+std::string factory_file_name(std::string_view datalog_folder);
+
+// The datalog base name `file_name` moved into `folder`: its last path component in `folder`,
+// or the factory base name there when `file_name` ends in a separator or is empty.
+std::string in_datalog_folder(std::string_view file_name, std::string_view folder);
 
 // What the main window takes from the stored preferences at start.
 struct StartPreferences {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -11,8 +12,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-
-#include "app/executable_dir.h"
 
 namespace hxt {
 
@@ -161,13 +160,14 @@ QString PreferencesStore::file_name() const {
   return store_path();
 }
 
-std::string local_factory_file_name() {
-  const QString program_dir = executable_dir();
-  const bool writable =
-      !program_dir.isEmpty() && ::access(QFile::encodeName(program_dir).constData(), W_OK) == 0;
+QString default_datalog_folder() {
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  return factory_file_name(QFile::encodeName(program_dir).toStdString(), writable,
-                           QFile::encodeName(documents).toStdString());
+  if (documents.isEmpty() || !QDir().mkpath(documents)) return {};
+  return documents;
+}
+
+std::string local_factory_file_name(const QString& datalog_folder) {
+  return factory_file_name(QFile::encodeName(datalog_folder).toStdString());
 }
 
 }  // namespace hxt

@@ -38,8 +38,12 @@ class PreferencesStore {
   bool damaged_ = false;
 };
 
-// The factory datalog base name on this machine: the executable's folder + "HXT8120" when that
-// folder is writable, else the user's documents folder + "/HXT8120".
-std::string local_factory_file_name();
+// The folder the datalog goes to unless the user picks another: the user's documents folder
+// ($XDG_DOCUMENTS_DIR, else ~/Documents), made when it is missing so that the first datalog
+// can be written. Empty when there is no such folder and it cannot be made.
+QString default_datalog_folder();
+
+// The factory datalog base name: "HXT8120" in `datalog_folder`.
+std::string local_factory_file_name(const QString& datalog_folder = default_datalog_folder());
 
 }  // namespace hxt

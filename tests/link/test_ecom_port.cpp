@@ -102,17 +102,5 @@ TEST_F(CportCatalogue, ASuffixWithOtherConversionsIsNotUsedAsAFormat) {
   EXPECT_STREQ(EComPort(3, 5).what(), "ReadFile function failed (win error code: 5)");
 }
 
-TEST(CportDomain, TheLocaleFolderBesideTheProgramComesFirst) {
-  const QString beside = QCoreApplication::applicationDirPath() + "/locale";
-  ASSERT_FALSE(QDir(beside).exists());
-  const std::string installed = default_cport_locale_dir();
-  EXPECT_TRUE(installed.ends_with("/share/locale")) << installed;
-
-  ASSERT_TRUE(QDir().mkdir(beside));
-  const std::string chosen = default_cport_locale_dir();
-  QDir().rmdir(beside);
-  EXPECT_EQ(chosen, QFile::encodeName(beside).toStdString());
-}
-
 }  // namespace
 }  // namespace hxt

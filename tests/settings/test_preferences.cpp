@@ -186,22 +186,25 @@ TEST(ReadPreference, TextIsTakenAsItStandsEvenEmpty) {
   EXPECT_EQ(r.FileName, " C:\\Logs\\x, y ");
 }
 
-TEST(FactoryFileName, BesideTheProgramWhenWritableElseInDocuments) {
+TEST(FactoryFileName, IsHxt8120InTheGivenFolder) {
+  EXPECT_EQ(factory_file_name("/home/ann/Documents"), "/home/ann/Documents/HXT8120");
+  EXPECT_EQ(factory_file_name("/home/ann/Documents/"), "/home/ann/Documents/HXT8120");
+  EXPECT_EQ(factory_file_name(""), "HXT8120");
+}
+
+TEST(InDatalogFolder, KeepsTheBaseNameAndReplacesItsFolder) {
   struct Case {
-    const char* program_dir;
-    bool writable;
-    const char* documents;
+    const char* file_name;
+    const char* folder;
     const char* expected;
   };
-  for (Case c :
-       {Case{"/opt/hxt8120/bin/", true, "/home/ann/Documents", "/opt/hxt8120/bin/HXT8120"},
-        Case{"/opt/hxt8120/bin", true, "/home/ann/Documents", "/opt/hxt8120/bin/HXT8120"},
-        Case{"/usr/bin/", false, "/home/ann/Documents", "/home/ann/Documents/HXT8120"},
-        Case{"/usr/bin/", false, "/home/ann/Documents/", "/home/ann/Documents/HXT8120"},
-        Case{"", true, "/home/ann/Documents", "/home/ann/Documents/HXT8120"},
-        Case{"/usr/bin/", false, "", "/usr/bin/HXT8120"}, Case{"", false, "", "HXT8120"}}) {
-    EXPECT_EQ(factory_file_name(c.program_dir, c.writable, c.documents), c.expected)
-        << c.program_dir << " " << c.writable << " " << c.documents;
+  for (Case c : {Case{"/home/ann/Documents/site4", "/media/usb", "/media/usb/site4"},
+                 Case{"/home/ann/Documents/site4", "/media/usb/", "/media/usb/site4"},
+                 Case{"site4", "/media/usb", "/media/usb/site4"},
+                 Case{"/var/log/relay/", "/media/usb", "/media/usb/HXT8120"},
+                 Case{"", "/media/usb", "/media/usb/HXT8120"},
+                 Case{"/home/j\xC3\xBCrgen/\xE2\x82\xAC", "/tmp", "/tmp/\xE2\x82\xAC"}}) {
+    EXPECT_EQ(in_datalog_folder(c.file_name, c.folder), c.expected) << c.file_name;
   }
 }
 

@@ -18,7 +18,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/executable_dir.h"
 #include "distinct_record.h"
 
 namespace hxt {
@@ -27,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path config_home;
+fs::path home;
 
 // QSettings fixes the user's configuration folder at its first use, so XDG_CONFIG_HOME is set
 // before any test runs, together with the application object the store needs.
@@ -37,11 +37,18 @@ class QtEnvironment : public ::testing::Environment {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     config_home = pattern;
     ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+    // The documents folder, where the datalog goes by default, is $HOME/Documents when the
+    // configuration folder names no other.
+    std::string home_pattern = (fs::temp_directory_path() / "hxt-home-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(home_pattern.data()), nullptr);
+    home = home_pattern;
+    ::setenv("HOME", home.c_str(), 1);
     app_ = new QCoreApplication(argc_, argv_);
   }
   void TearDown() override {
     delete app_;
     fs::remove_all(config_home);
+    fs::remove_all(home);
   }
 
  private:
@@ -126,7 +133,7 @@ TEST_F(PreferencesStoreTest, VeryFirstStartWritesAndReadsBackTheFactoryDefaults)
   const StartPreferences start =
       apply_at_start(record, local_factory_file_name(), one_entry_selector);
   WorkingSettings expected;
-  EXPECT_EQ(start.settings.FileName, executable_dir().toStdString() + "HXT8120");
+  EXPECT_EQ(start.settings.FileName, (home / "Documents" / "HXT8120").string());
   EXPECT_EQ(start.settings.port, expected.port);
   EXPECT_EQ(start.settings.save_rate, expected.save_rate);
   EXPECT_EQ(start.settings.ct_primary, expected.ct_primary);
@@ -476,6 +483,14 @@ TEST_F(PreferencesStoreTest, OnlyARegularFileOrALinkToOneIsUsed) {
   EXPECT_FALSE(store.save(distinct_record())) << "a dangling link is not followed to create";
   EXPECT_TRUE(store.damaged());
   EXPECT_FALSE(fs::exists(folder() / "gone.conf"));
+}
+
+TEST(DefaultDatalogFolder, IsTheDocumentsFolderMadeWhenMissing) {
+  fs::remove_all(home / "Documents");
+  EXPECT_EQ(default_datalog_folder().toStdString(), (home / "Documents").string());
+  EXPECT_TRUE(fs::is_directory(home / "Documents"));
+  EXPECT_EQ(local_factory_file_name(), (home / "Documents" / "HXT8120").string());
+  EXPECT_EQ(local_factory_file_name(QStringLiteral("/media/usb")), "/media/usb/HXT8120");
 }
 
 }  // namespace

@@ -403,18 +403,24 @@ TEST(RelaySim, HelpExitsZeroAndNamesEveryOption) {
   }
 }
 
-TEST(RelaySim, BadCommandLineExitsNonZeroWithAMessage) {
+TEST(RelaySim, VersionNamesTheProgramAndItsVersion) {
+  SimProcess sim({"--version"});
+  EXPECT_EQ(sim.rest_of_stdout(), "hxt8120-relay-sim " HXT_VERSION "\n");
+  EXPECT_EQ(sim.wait_exit(), 0);
+}
+
+TEST(RelaySim, BadCommandLineExitsTwoWithAMessage) {
   struct Case {
     std::vector<std::string> args;
     const char* named;
   };
-  for (const Case& c : {Case{{"--bogus"}, "--bogus"}, Case{{"--rate", "0"}, "--rate"},
-                        Case{{"--variant", "hv"}, "--variant"}, Case{{"--count"}, "--count"}}) {
+  for (const Case& c :
+       {Case{{"--bogus"}, "--bogus"}, Case{{"--rate", "0"}, "--rate"},
+        Case{{"--variant", "hv"}, "--variant"}, Case{{"--count"}, "--count"},
+        Case{{"--device", "/dev/hxt8120-no-such-tty"}, "/dev/hxt8120-no-such-tty"}}) {
     SimProcess sim(c.args);
     EXPECT_EQ(sim.rest_of_stdout(), "") << c.named;
-    const int status = sim.wait_exit();
-    EXPECT_NE(status, 0) << c.named;
-    EXPECT_NE(status, -1) << c.named;
+    EXPECT_EQ(sim.wait_exit(), 2) << c.named;
     EXPECT_NE(sim.stderr_text().find(c.named), std::string::npos) << sim.stderr_text();
   }
 }

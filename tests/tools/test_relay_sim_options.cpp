@@ -80,9 +80,11 @@ TEST(ParseOptions, RateAboveTheLineIsClampedWithAWarning) {
   }
 }
 
-TEST(ParseOptions, HelpWinsOverWhatFollows) {
+TEST(ParseOptions, HelpAndVersionWinOverWhatFollows) {
   EXPECT_TRUE(parse({"--help", "--bogus"}).help);
   EXPECT_TRUE(parse({"--rate", "9", "-h"}).help);
+  EXPECT_TRUE(parse({"--version", "--bogus"}).version);
+  EXPECT_FALSE(parse({"--version=2"}).version);
 }
 
 TEST(ParseOptions, BadCommandLinesAreRefused) {
@@ -109,6 +111,7 @@ TEST(ParseOptions, BadCommandLinesAreRefused) {
       {"--device", ""},
       {"--mrx=1"},
       {"--stats=yes"},
+      {"--version=2"},
   };
   for (const auto& args : bad) {
     const ParseResult r = parse(args);

@@ -1,6 +1,10 @@
 // hxt8120-relay-sim: stands in for an NGR monitor relay on a pseudo-terminal or a serial device.
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -17,6 +21,10 @@ int main(int argc, char** argv) {
     std::fputs(rs::usage_text().c_str(), stdout);
     return 0;
   }
+  if (parsed.version) {
+    std::fputs(rs::version_text().c_str(), stdout);
+    return 0;
+  }
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "hxt8120-relay-sim: %s\nTry 'hxt8120-relay-sim --help'.\n",
                  parsed.error.c_str());
@@ -26,6 +34,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hxt8120-relay-sim: warning: %s\n", warning.c_str());
   }
   const rs::Options& options = parsed.options;
+  // A misspelt device is a command-line mistake, told apart from a device that fails to open.
+  struct stat device_status;
+  if (!options.device.empty() && ::stat(options.device.c_str(), &device_status) != 0) {
+    std::fprintf(stderr, "hxt8120-relay-sim: --device %s: %s\n", options.device.c_str(),
+                 std::strerror(errno));
+    return 2;
+  }
 
   rs::install_stop_signals();
   rs::SendStats stats;

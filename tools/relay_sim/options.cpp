@@ -1,5 +1,7 @@
 #include "relay_sim/options.h"
 
+#include "app/product.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -94,6 +96,11 @@ ParseResult parse_options(int argc, const char* const* argv) {
     if (arg == "-h" || is_flag("--help")) {
       if (!result.error.empty()) return result;
       result.help = true;
+      return result;
+    }
+    if (is_flag("--version")) {
+      if (!result.error.empty()) return result;
+      result.version = true;
       return result;
     }
     if (is_flag("--mrx")) {
@@ -225,6 +232,10 @@ Reports:
                          "packet N: 03 05 ..." (N counts whole packets from 1),
                          "cut packet: ...", "garbage: ..."
   -h, --help             show this text and exit
+      --version          show the version and exit
+
+Exit status: 0 when stopped by a signal or after --count packets, 1 when the output failed,
+2 for a command line that cannot be used (including a --device that does not exist).
 
 Options take their value as the next argument or after "=" (--rate=160).
 
@@ -238,6 +249,10 @@ Examples:
   hxt8120-relay-sim --scenario cut --after 5 --count 50 --print-packets
   hxt8120-relay-sim --device /dev/ttyUSB0             a real serial line
 )";
+}
+
+std::string version_text() {
+  return std::string("hxt8120-relay-sim ") + product::version + "\n";
 }
 
 }  // namespace hxt::relay_sim

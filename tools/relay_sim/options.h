@@ -22,6 +22,7 @@ struct Options {
 struct ParseResult {
   Options options;
   bool help = false;
+  bool version = false;
   std::string error;                  // set when the command line cannot be used
   std::vector<std::string> warnings;  // usable, but something was changed
 };
@@ -29,5 +30,8 @@ struct ParseResult {
 ParseResult parse_options(int argc, const char* const* argv);
 
 std::string usage_text();
+
+// "hxt8120-relay-sim <version>", the version being the product's.
+std::string version_text();
 
 }  // namespace hxt::relay_sim
