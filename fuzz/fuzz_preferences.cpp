@@ -1,0 +1,185 @@
+// The preferences parsing over damaged, truncated and binary stored values. The input reads as
+// a stored preferences file:
+//   0  highest index of the offline model selector (signed)
+//   1  bit 0: the program's folder is writable
+//   then lines "name=value" (any bytes but the line feed; later lines win, unknown names and
+//   lines without "=" are skipped). "@program" and "@documents" name the folders the factory
+//   datalog name is made from.
+// Checked: integers parse exactly when the text is a decimal int32; every value reads as its
+// stored value or its read default; writing and reading back keeps the record; the start step
+// keeps voltage in 0-10, the unit variant within the selector and the known variants, the
+// datalog name within its length, and takes nothing else than it should.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fuzz_input.h"
+#include "settings/preferences.h"
+
+namespace {
+
+using namespace hxt;
+using hxt::fuzz::check;
+
+// The decimal int32 a text holds as a whole, worked out digit by digit.
+std::optional<int32_t> reference_integer(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > int64_t{1} << 32) value = int64_t{1} << 32;  // far outside either way
+  }
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+// Code points of well-formed UTF-8; nullopt for anything else.
+std::optional<std::size_t> utf8_length(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++count) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t n = lead < 0x80         ? 1
+                          : (lead >> 5) == 6  ? 2
+                          : (lead >> 4) == 14 ? 3
+                          : (lead >> 3) == 30 ? 4
+                                              : 0;
+    if (n == 0 || i + n > text.size()) return std::nullopt;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return std::nullopt;
+    }
+    i += n;
+  }
+  return count;
+}
+
+void check_read(const PreferencesRecord& r, const PreferenceValue& v,
+                const std::optional<std::string>& stored) {
+  const PreferencesRecord defaults;
+  switch (v.kind) {
+    case PreferenceKind::text:
+      check(r.*v.text == (stored ? *stored : defaults.*v.text), "text value");
+      break;
+    case PreferenceKind::boolean: {
+      const auto n = stored ? reference_integer(*stored) : std::nullopt;
+      check(r.*v.boolean == (n ? *n != 0 : defaults.*v.boolean), "boolean value");
+      break;
+    }
+    case PreferenceKind::integer: {
+      const auto n = stored ? reference_integer(*stored) : std::nullopt;
+      check(r.*v.integer == n.value_or(defaults.*v.integer), "integer value");
+      break;
+    }
+  }
+}
+
+void check_round_trip(const PreferencesRecord& r) {
+  PreferencesRecord back;
+  back.port = "changed";
+  back.FileName = "changed";
+  for (const PreferenceValue& v : preference_values()) {
+    read_preference(back, v, encode_preference(r, v));
+  }
+  check(back == r, "writing and reading back changed the record");
+}
+
+void check_start(const PreferencesRecord& stored, const std::string& factory_name, int highest) {
+  const StartPreferences start = apply_at_start(stored, factory_name, highest);
+  const WorkingSettings& s = start.settings;
+  check(s.show_prompt == stored.show_prompt, "show_prompt not taken");
+  check(s.voltage >= 0 && s.voltage <= 10, "voltage index outside 0-10");
+  const int limit = highest < 2 ? highest : 2;
+  check(start.unit_variant >= 0 && (start.unit_variant <= limit || start.unit_variant == 0),
+        "unit variant outside the selector");
+  check(start.move_window == stored.use_settings, "window moved");
+  if (!stored.use_settings) {
+    WorkingSettings factory;
+    factory.FileName = factory_name;
+    factory.show_prompt = stored.show_prompt;
+    check(s == factory, "factory start took a stored value");
+    return;
+  }
+  check(start.top == stored.Top && start.left == stored.Left, "window position");
+  const bool name_fits = text_length(stored.FileName) <= max_file_name_length;
+  check(s.FileName == (name_fits ? stored.FileName : factory_name), "datalog name");
+  const bool voltage_ok = stored.voltage >= 0 && stored.voltage <= 10;
+  const int32_t variant = stored.model_type < 0 ? 0 : stored.model_type;
+  const bool variant_ok = variant <= limit;
+  WorkingSettings expected = stored;
+  expected.FileName = s.FileName;
+  expected.voltage = voltage_ok ? stored.voltage : 0;
+  if (!variant_ok) {
+    expected.voltage_selected = false;
+    expected.ct_selected = false;
+  }
+  check(s == expected, "stored settings not taken as they are");
+  check(start.unit_variant == (variant_ok ? variant : 0), "unit variant");
+
+  const PreferencesRecord saved = collect_at_exit(s, start.unit_variant, start.top, start.left);
+  check(static_cast<const WorkingSettings&>(saved) == s, "exit step lost a setting");
+  check(
+      saved.model_type == start.unit_variant && saved.Top == start.top && saved.Left == start.left,
+      "exit step lost the variant or the position");
+  check_round_trip(saved);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  hxt::fuzz::FuzzInput in(data, size);
+  const int highest = static_cast<int8_t>(in.byte());
+  const bool writable = in.flag();
+
+  std::map<std::string, std::string, std::less<>> lines;
+  std::string_view file = in.rest();
+  while (!file.empty()) {
+    const std::size_t end = file.find('\n');
+    const std::string_view line = file.substr(0, end);
+    file.remove_prefix(end == std::string_view::npos ? file.size() : end + 1);
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view value = line.substr(eq + 1);
+    lines[std::string(line.substr(0, eq))] = std::string(value);
+
+    const auto parsed = parse_preference_integer(value);
+    check(parsed == reference_integer(value), "integer parsing");
+    const std::size_t length = text_length(value);
+    check(length <= value.size(), "text length longer than its bytes");
+    if (const auto expected = utf8_length(value)) check(length == *expected, "UTF-8 length");
+  }
+
+  const auto folder = [&](std::string_view name) {
+    const auto it = lines.find(name);
+    return it == lines.end() ? std::string_view() : std::string_view(it->second);
+  };
+  const std::string_view program = folder("@program");
+  const std::string_view documents = folder("@documents");
+  const std::string factory_name = factory_file_name(program, writable, documents);
+  check(factory_name.ends_with("HXT8120"), "factory datalog name");
+  if (program.empty() && documents.empty()) check(factory_name == "HXT8120", "bare factory name");
+  if (factory_name != "HXT8120") {
+    const std::string_view dir = std::string_view(factory_name).substr(0, factory_name.size() - 7);
+    check(dir.ends_with('/') && (dir.starts_with(program) || dir.starts_with(documents)),
+          "factory datalog name outside the chosen folder");
+  }
+
+  PreferencesRecord record;
+  for (const PreferenceValue& v : preference_values()) {
+    const auto it = lines.find(v.name);
+    const std::optional<std::string> stored =
+        it == lines.end() ? std::nullopt : std::optional<std::string>(it->second);
+    read_preference(record, v, stored);
+    check_read(record, v, stored);
+  }
+  check_round_trip(record);
+  check_start(record, factory_name, highest);
+  return 0;
+}
