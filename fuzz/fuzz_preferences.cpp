@@ -7,14 +7,15 @@
 //   datalog name is made from.
 // Checked: integers parse exactly when the text is a decimal int32; every value reads as its
 // stored value or its read default; writing and reading back keeps the record; the start step
-// keeps voltage in 0-10, the unit variant within the selector and the known variants, the
-// datalog name within its length, and takes nothing else than it should.
+// keeps voltage in 0-10, the unit variant within the selector and the known variants, and a
+// datalog name the datalog writer accepts, and takes nothing else than it should.
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "datalog/datalog_writer.h"
 #include "fuzz_input.h"
 #include "settings/preferences.h"
 
@@ -108,8 +109,11 @@ void check_start(const PreferencesRecord& stored, const std::string& factory_nam
     return;
   }
   check(start.top == stored.Top && start.left == stored.Left, "window position");
-  const bool name_fits = text_length(stored.FileName) <= max_file_name_length;
+  const bool name_fits = text_length(stored.FileName) <= max_file_name_length &&
+                         stored.FileName.find('\0') == std::string::npos;
   check(s.FileName == (name_fits ? stored.FileName : factory_name), "datalog name");
+  check(s.FileName == factory_name || datalog_base_name_accepted(s.FileName),
+        "start keeps a datalog name the writer refuses");
   const bool voltage_ok = stored.voltage >= 0 && stored.voltage <= 10;
   const int32_t variant = stored.model_type < 0 ? 0 : stored.model_type;
   const bool variant_ok = variant <= limit;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "settings/preferences.h"
+
 namespace hxt {
 
 namespace {
@@ -43,6 +45,13 @@ bool write_all(int fd, std::string_view data) {
 
 }  // namespace
 
+bool datalog_base_name_accepted(std::string_view base_name) {
+  // Counted in characters, as the dialog and the stored preferences count it; a zero byte would
+  // silently shorten the path the kernel sees.
+  return text_length(base_name) <= datalog_base_name_max &&
+         base_name.find('\0') == std::string_view::npos;
+}
+
 LocalDateTime to_local_date_time(const std::tm& tm) {
   return LocalDateTime{tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
@@ -60,8 +69,7 @@ bool DatalogWriter::write_line(const WorkingSettings& settings, const StatusReco
                                std::string_view model_text, std::string_view firmware_text,
                                bool& datalog_header_pending, const LocalDateTime& now) {
   const std::string& base = settings.FileName;
-  // A zero byte would silently shorten the path the kernel sees.
-  const bool name_ok = base.size() <= datalog_base_name_max && base.find('\0') == std::string::npos;
+  const bool name_ok = datalog_base_name_accepted(base);
   int fd = -1;
   bool created = false;
   if (name_ok) {

@@ -16,8 +16,11 @@ namespace hxt {
 inline constexpr std::string_view datalog_error_text = "Cannot Open File";
 inline constexpr std::string_view datalog_error_caption = "File Error 2";
 
-// Longest base name accepted; with "_MMDD.txt" the file name stays within 253 characters.
+// Longest base name accepted, in characters; with "_MMDD.txt" the file name stays within 253.
 inline constexpr std::size_t datalog_base_name_max = 244;
+
+// Whether write_line logs to this base name; others fail as "Cannot Open File".
+bool datalog_base_name_accepted(std::string_view base_name);
 
 LocalDateTime to_local_date_time(const std::tm& tm);
 

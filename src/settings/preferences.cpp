@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 
+#include "datalog/datalog_writer.h"
+
 namespace hxt {
 
 namespace {
@@ -133,7 +135,7 @@ StartPreferences apply_at_start(const PreferencesRecord& stored, const std::stri
   s.show_prompt = stored.show_prompt;
   if (stored.use_settings) {
     s = stored;
-    if (text_length(s.FileName) > max_file_name_length) s.FileName = factory_name;
+    if (!datalog_base_name_accepted(s.FileName)) s.FileName = factory_name;
     if (s.voltage < 0 || s.voltage > max_voltage_index) s.voltage = 0;
     start.unit_variant = std::max(stored.model_type, 0);
     start.move_window = true;

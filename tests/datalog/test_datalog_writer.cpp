@@ -153,28 +153,43 @@ TEST_F(DatalogWriterTest, FileLockedByAnotherProgramFailsUntilReleased) {
   EXPECT_EQ(read_file(path), "older\r\n" + header_v0 + line_at("14:03:32"));
 }
 
-TEST_F(DatalogWriterTest, BaseNameOf244IsAcceptedAnd245Refused) {
-  // Keep every path component within the file system's name limit.
-  std::string base = dir_;
-  while (datalog_base_name_max - base.size() > 200) {
-    base += "/" + std::string(100, 'd');
+// The limit counts characters, as the datalog settings dialog and the stored preferences do: a
+// name of 244 two-byte characters is logged to, not refused for its 488 bytes.
+TEST_F(DatalogWriterTest, BaseNameOf244CharactersIsAcceptedAnd245RefusedWhateverTheirBytes) {
+  for (const std::string filler : {"n", "\xC3\xBC"}) {
+    SCOPED_TRACE(filler);
+    // Keep every path component within the file system's 255-byte name limit.
+    std::string base = dir_ + "/" + std::to_string(filler.size());
     ASSERT_TRUE(std::filesystem::create_directory(base));
+    std::size_t characters = base.size();
+    const auto add = [&](std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i) base += filler;
+      characters += n;
+    };
+    while (datalog_base_name_max - characters > 100) {
+      base += "/";
+      ++characters;
+      add(99);
+      ASSERT_TRUE(std::filesystem::create_directory(base));
+    }
+    base += "/";
+    ++characters;
+    add(datalog_base_name_max - characters);
+    ASSERT_EQ(characters, 244u);
+
+    const int errors_before = errors_;
+    bool pending = true;
+    settings_.FileName = base;
+    EXPECT_TRUE(write(pending, aug25_140327));
+    EXPECT_EQ(read_file(base + "_0825.txt"), header_v0 + line_at("14:03:27"));
+
+    pending = true;
+    settings_.FileName = base + filler;
+    EXPECT_FALSE(write(pending, aug25_140332));
+    EXPECT_EQ(errors_, errors_before + 1);
+    EXPECT_TRUE(pending);
+    EXPECT_FALSE(std::filesystem::exists(base + filler + "_0825.txt"));
   }
-  base += "/";
-  base += std::string(datalog_base_name_max - base.size(), 'n');
-  ASSERT_EQ(base.size(), 244u);
-
-  bool pending = true;
-  settings_.FileName = base;
-  EXPECT_TRUE(write(pending, aug25_140327));
-  EXPECT_EQ(read_file(base + "_0825.txt"), header_v0 + line_at("14:03:27"));
-
-  pending = true;
-  settings_.FileName = base + "n";
-  EXPECT_FALSE(write(pending, aug25_140332));
-  EXPECT_EQ(errors_, 1);
-  EXPECT_TRUE(pending);
-  EXPECT_FALSE(std::filesystem::exists(base + "n_0825.txt"));
 }
 
 struct ChildOutcome {

@@ -310,7 +310,8 @@ TEST(ApplyAtStart, VoltageOutsideTheListStartsAtZero) {
   }
 }
 
-TEST(ApplyAtStart, FileNameTooLongToLogToIsReplacedByTheFactoryName) {
+// Whatever the writer would refuse is replaced, so that logging cannot fail on every line.
+TEST(ApplyAtStart, FileNameTheDatalogWriterRefusesIsReplacedByTheFactoryName) {
   const std::string folder = "/data/";
   struct Case {
     std::string stored;
@@ -319,8 +320,9 @@ TEST(ApplyAtStart, FileNameTooLongToLogToIsReplacedByTheFactoryName) {
   const std::string u_umlaut = "\xC3\xBC";
   std::string wide;
   for (int i = 0; i < 244; ++i) wide += u_umlaut;
-  for (const Case& c : {Case{std::string(244, 'a'), true}, Case{std::string(245, 'a'), false},
-                        Case{wide, true}, Case{wide + "a", false}, Case{"", true}}) {
+  for (const Case& c :
+       {Case{std::string(244, 'a'), true}, Case{std::string(245, 'a'), false}, Case{wide, true},
+        Case{wide + "a", false}, Case{"", true}, Case{std::string("/data/HX\0T", 10), false}}) {
     PreferencesRecord stored = distinct_record();
     stored.FileName = c.stored;
     EXPECT_EQ(apply_at_start(stored, factory_name, 2).settings.FileName,
