@@ -6,14 +6,17 @@
 //   1  Size for rule 2 (signed)          2  MaxBufferSize / 9 (signed; 0 or less: unlimited)
 //   3  bits 0-1 StartString length, bits 2-3 StopString length, bits 4-7 n for bit 4
 //   4  position OnCustomStart returns    5  position OnCustomStop returns (signed, -1: none)
+//   6  bit 0 OnPacket throws on its n-th packet, bit 1 OnDiscard throws after each discard,
+//      bit 2 OnPacket feeds the next chunk into the assembler on its n-th packet
 //   then the start and stop strings, then chunks: a length byte and that many bytes; length
 //   0xFF sets Size to the next byte (signed), 0xFE calls DiscardBuffer.
 // Checked: the bytes handed out as packets (with the start and stop strings put back where they
 // were stripped) and as discards, followed by the buffer, are exactly the bytes fed, in order;
 // each packet has the size in force when a size rule cut it; the buffer stays under
-// MaxBufferSize.
+// MaxBufferSize, also when a handler throws or feeds bytes from inside a scan.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -131,6 +134,9 @@ class Ledger {
   std::size_t consumed_ = 0;
 };
 
+// What the handlers throw when the input asks them to.
+struct HandlerThrew : std::exception {};
+
 int32_t size_rule(uint8_t flags, uint8_t parameter) {
   switch (flags & 3) {
     case 0:
@@ -155,13 +161,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Settings s;
   s.start_pos = static_cast<int8_t>(in.byte());
   s.stop_pos = static_cast<int8_t>(in.byte());
+  const uint8_t reentry = in.byte();
   s.start = std::string(in.bytes(lengths & 3));
   s.stop = std::string(in.bytes((lengths >> 2) & 3));
   s.size = size_rule(flags, size_parameter);
   s.fold = (flags & 0x04) != 0;
   s.include = (flags & 0x08) != 0;
   const bool resize_in_handler = (flags & 0x10) != 0;
-  const int resize_after = (lengths >> 4) + 1;
+  const int nth_packet = (lengths >> 4) + 1;
+  const bool packet_throws = (reentry & 0x01) != 0;
+  const bool discard_throws = (reentry & 0x02) != 0;
+  const bool feed_in_handler = (reentry & 0x04) != 0;
   const bool handlers = (flags & 0x80) == 0;
   s.custom_start = handlers && (flags & 0x20) != 0;
   s.custom_stop = handlers && (flags & 0x40) != 0;
@@ -175,25 +185,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   assembler.SetSize(s.size);
 
   Ledger ledger(s);
-  int packets = 0;
-  if (handlers) {
-    assembler.SetOnDiscard(
-        [&](TComDataPacket&, const std::string& bytes) { ledger.discarded(bytes); });
-    assembler.SetOnPacket([&](TComDataPacket& sender, const std::string& packet) {
-      ledger.packet(sender, packet);
-      if (resize_in_handler && ++packets == resize_after) sender.SetSize(sender.Size() + 1);
-    });
-    if (s.custom_start) {
-      assembler.SetOnCustomStart(
-          [&](TComDataPacket&, const std::string&, int& pos) { pos = s.start_pos; });
-    }
-    if (s.custom_stop) {
-      assembler.SetOnCustomStop(
-          [&](TComDataPacket&, const std::string&, int& pos) { pos = s.stop_pos; });
-    }
-  }
-
-  while (!in.empty()) {
+  // One step of the input: a chunk fed, or a setting changed. False at the end of the input.
+  const auto step = [&]() -> bool {
+    if (in.empty()) return false;
     const uint8_t length = in.byte();
     if (length == 0xFF) {
       assembler.SetSize(static_cast<int8_t>(in.byte()));
@@ -207,6 +201,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       } else {
         assembler.AppendReceived(chunk.data(), static_cast<int>(chunk.size()));
       }
+    }
+    return true;
+  };
+
+  int packets = 0;
+  if (handlers) {
+    assembler.SetOnDiscard([&](TComDataPacket&, const std::string& bytes) {
+      ledger.discarded(bytes);
+      if (discard_throws) throw HandlerThrew{};
+    });
+    assembler.SetOnPacket([&](TComDataPacket& sender, const std::string& packet) {
+      ledger.packet(sender, packet);
+      if (++packets != nth_packet) return;
+      if (resize_in_handler) sender.SetSize(sender.Size() + 1);
+      if (feed_in_handler) step();
+      if (packet_throws) throw HandlerThrew{};
+    });
+    if (s.custom_start) {
+      assembler.SetOnCustomStart(
+          [&](TComDataPacket&, const std::string&, int& pos) { pos = s.start_pos; });
+    }
+    if (s.custom_stop) {
+      assembler.SetOnCustomStop(
+          [&](TComDataPacket&, const std::string&, int& pos) { pos = s.stop_pos; });
+    }
+  }
+
+  for (;;) {
+    try {
+      if (!step()) break;
+    } catch (const HandlerThrew&) {
+      // The assembler passes a handler's exception on; its state must stay whole all the same.
     }
     ledger.check_rest(assembler, handlers);
   }

@@ -34,8 +34,8 @@ def chunks(data, sizes):
 
 def assembler():
     two = PACKETS["dx410"] + PACKETS["dx410hv"]
-    # flags, size, max/9, lengths, custom start, custom stop, strings, chunks
-    return {
+    # flags, size, max/9, lengths, custom start, custom stop, handler behaviour, strings, chunks
+    seeds = {
         "size24_chunk50": bytes([0x00, 0, 114, 0x00, 0xFF, 0xFF]) + chunks(two + b"xy", [50]),
         "size24_three_chunks": bytes([0x00, 0, 114, 0x00, 0xFF, 0xFF]) + chunks(two, [10, 10, 10]),
         "size1024_then_24": bytes([0x01, 0, 114, 0x00, 0xFF, 0xFF]) + chunks(two, [30]) +
@@ -53,6 +53,12 @@ def assembler():
         "no_end_rule": bytes([0x03, 0, 114, 0x01, 0xFF, 0xFF]) + b"S" +
         chunks(two, [7, 0xFE, 17]),
     }
+    # The settings above with handlers that behave: nothing special, so byte 6 is 0.
+    seeds = {name: data[:6] + b"\0" + data[6:] for name, data in seeds.items()}
+    seeds["handler_throws"] = bytes([0x00, 0, 3, 0x10, 0xFF, 0xFF, 0x03]) + chunks(two * 2, [60, 36])
+    seeds["handler_feeds"] = bytes([0x00, 0, 114, 0x00, 0xFF, 0xFF, 0x04]) + \
+        chunks(two * 2, [30, 50, 16])
+    return seeds
 
 
 def tables():
