@@ -72,9 +72,10 @@ struct StartPreferences {
 };
 
 // The start-up step. `factory_name` is the FileName used when the stored values are not
-// applied, and for a stored FileName too long to log to. `highest_variant_index` is the highest
-// entry index of the offline model selector (unit_type_CB); a variant above it, or above the
-// last known variant (2), starts as 0 with both selected flags cleared. A negative stored
+// applied, and for a stored FileName the datalog writer refuses (too long, or holding a zero
+// byte). `highest_variant_index` is the highest entry index of the offline model selector
+// (unit_type_CB); a variant above it, or above the last known variant (2), starts as 0 with both
+// selected flags cleared. A negative stored
 // model_type and a voltage index outside 0-10 start as 0.
 StartPreferences apply_at_start(const PreferencesRecord& stored, const std::string& factory_name,
                                 int highest_variant_index);
