@@ -150,11 +150,13 @@ TrendView TrendStore::query(int64_t from_ms, int64_t to_ms, std::size_t max_poin
   view.width_ms = width;
 
   const auto& level = buckets_[chosen];
+  // Whole output buckets, also where the span cuts one.
   const int64_t first = bucket_start(from_ms, width);
+  const int64_t end = bucket_start(to_ms, width) + width;
   const auto by_time = [](const Bucket& b, int64_t t) { return b.time_ms < t; };
   auto it = std::lower_bound(level.begin(), level.end(), first, by_time);
   view.points.reserve(std::min(max_points, static_cast<std::size_t>(level.end() - it)));
-  for (; it != level.end() && it->time_ms <= to_ms; ++it) {
+  for (; it != level.end() && it->time_ms < end; ++it) {
     const int64_t start = bucket_start(it->time_ms, width);
     if (view.points.empty() || view.points.back().time_ms != start) {
       view.points.push_back(TrendPoint{start, it->count, it->min, it->max});
