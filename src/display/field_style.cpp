@@ -58,8 +58,8 @@ void set_alarm(QWidget* field, bool alarm, const ColorScheme& scheme) {
   const QVariant background = field->property(data_background_property);
   const QVariant text = field->property(data_text_property);
   const ColorScheme defaults;
-  set_background_color(field,
-                       background.isValid() ? background.value<QColor>() : defaults.data_background);
+  set_background_color(
+      field, background.isValid() ? background.value<QColor>() : defaults.data_background);
   set_text_color(field, text.isValid() ? text.value<QColor>() : defaults.data_text);
 }
 

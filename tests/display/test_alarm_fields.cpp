@@ -21,8 +21,8 @@ class AlarmFieldsTest : public testing::Test {
   void SetUp() override {
     record.unit_byte = 0x47;  // DX-410AU: the CT latch row is shown
     record.unit_variant = 2;
-    record.port_h = 0x20;     // unit healthy
-    record.port_a = 0x20;     // K1 function "Trip": a setting, not an alarm
+    record.port_h = 0x20;  // unit healthy
+    record.port_a = 0x20;  // K1 function "Trip": a setting, not an alarm
     show(record);
   }
 
@@ -51,9 +51,9 @@ class AlarmFieldsTest : public testing::Test {
 
 TEST_F(AlarmFieldsTest, TripAndFaultFieldsTakeTheAlarmPairWhileSet) {
   const char* alarm_fields[] = {"main_tripstat0_E", "T0_E", "T6_E", "main_S7_E", "S7_E",
-                                "main_portH5_E", "PH5_E"};
-  const char* quiet_fields[] = {"main_tripstat1_E", "T1_E", "main_config5_E", "PA5_E",
-                                "S0_E", "PH3_E", "main_ngrcurrent_E"};
+                                "main_portH5_E",    "PH5_E"};
+  const char* quiet_fields[] = {
+      "main_tripstat1_E", "T1_E", "main_config5_E", "PA5_E", "S0_E", "PH3_E", "main_ngrcurrent_E"};
   for (const char* name : alarm_fields) {
     EXPECT_TRUE(in_colors(field(name), scheme.data_background, scheme.data_text)) << name;
   }
