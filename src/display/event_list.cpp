@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -164,6 +165,8 @@ EventList::EventList(QWidget* parent) : QWidget(parent) {
   table_->addAction(copy);
   table_->setContextMenuPolicy(Qt::ActionsContextMenu);
   connect(copy, &QAction::triggered, this, &EventList::copy_selection);
+  // The view answers Ctrl+C itself with the current cell's text; whole rows are wanted.
+  table_->installEventFilter(this);
 
   auto* top = new QHBoxLayout;
   top->addWidget(filter_label);
@@ -181,6 +184,15 @@ EventList::EventList(QWidget* parent) : QWidget(parent) {
   connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.isValid()) emit event_activated(model_->event_at(index.row()).time_ms);
   });
+}
+
+bool EventList::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == table_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+    copy_selection();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void EventList::set_events(std::vector<Event> events) {

@@ -70,6 +70,9 @@ class EventList : public QWidget {
  signals:
   void event_activated(int64_t time_ms);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   EventTableModel* model_ = nullptr;
   QTableView* table_ = nullptr;
