@@ -70,7 +70,7 @@ void TrendStrip::resizeEvent(QResizeEvent* event) {
 void TrendStrip::place_plot_area() {
   // The same left edge and width in every strip, so one moment is at one x in all of them.
   constexpr double left = 84;
-  constexpr double right = 34;
+  constexpr double right = 44;
   constexpr double top = 10;
   const double bottom = time_labels_ ? 34 : 10;
   const QSizeF size = chart()->size();
