@@ -31,7 +31,7 @@ struct VoltageScale {
 // record. A ct_series outside 0-3 leaves ngr_current_a_text as it was.
 VoltageScale convert_record(StatusRecord& record, const WorkingSettings& settings);
 
-// The flag bytes whose bits the pages show as texts (Tables 4 to 8 of the value tables).
+// The flag bytes whose bits the pages show as texts, one text for each state of each bit.
 enum class FlagByte { TripStatus, SetpointStatus, PortA, PortG, PortH };
 
 // The text one bit of a flag byte shows on a unit variant, set or clear; the same texts
