@@ -17,7 +17,9 @@
 namespace hxt {
 
 TrendStrip::TrendStrip(QWidget* parent) : QChartView(parent) {
-  auto* chart = new QChart;
+  // The view comes with a chart it owns; a chart handed to setChart would leave that one to
+  // nobody.
+  QChart* chart = this->chart();
   chart->legend()->hide();
   chart->setMargins(QMargins(4, 4, 4, 4));
   chart->setBackgroundRoundness(0);
@@ -37,7 +39,6 @@ TrendStrip::TrendStrip(QWidget* parent) : QChartView(parent) {
   QFont title = value_axis_->titleFont();
   title.setPointSizeF(title.pointSizeF() * 0.85);
   value_axis_->setTitleFont(title);
-  setChart(chart);
   setRenderHint(QPainter::Antialiasing, false);
   setMinimumHeight(120);
   setFocusPolicy(Qt::StrongFocus);
