@@ -93,6 +93,8 @@ class TMainForm : public QMainWindow {
   // This run's datalog folder instead of the stored one; the stored name is saved at exit
   // unless the user chooses another meanwhile.
   void set_run_datalog_folder(const QString& folder);
+  // The running link, for other listeners the program composes (trends, publishing).
+  LinkMonitor& link_monitor() { return *link_; }
   // The link is in step with the relay: packets are being accepted.
   bool link_in_step() const;
 

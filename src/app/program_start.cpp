@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include <cstdio>
@@ -13,8 +15,10 @@
 #include "app/install_paths.h"
 #include "app/main_form.h"
 #include "app/product.h"
+#include "app/trends_window.h"
 #include "display/main_page.h"
 #include "link/cport_domain.h"
+#include "monitor/trend_feed.h"
 
 namespace hxt {
 
@@ -29,12 +33,37 @@ ProgramStart::ProgramStart(int& argc, char** argv) {
   bind_cport_domain(QFile::encodeName(install_paths().locale_dir).toStdString());
 }
 
-ProgramStart::~ProgramStart() = default;
+// The trends window and its feed go before the main window, whose link they listen to.
+ProgramStart::~ProgramStart() {
+  trends_window_.reset();
+  trend_feed_.reset();
+}
 
 TMainForm& ProgramStart::show_window() {
-  if (!window_) window_ = std::make_unique<TMainForm>();
+  if (!window_) {
+    window_ = std::make_unique<TMainForm>();
+    add_trends();
+  }
   window_->show();
   return *window_;
+}
+
+void ProgramStart::add_trends() {
+  TMainForm& window = *window_;
+  trend_feed_ = std::make_unique<TrendFeed>(window.link_monitor(), window.working_settings());
+  trends_window_ = std::make_unique<TrendsWindow>(*trend_feed_, window.working_settings(), &window);
+  trends_window_->set_colors(window.colors());
+  QMenu* view = window.menuBar()->addMenu(QObject::tr("&View"));
+  view->setObjectName(QStringLiteral("View1"));
+  QAction* trends = view->addAction(QObject::tr("&Trends and Events"));
+  trends->setObjectName(QStringLiteral("Trends1"));
+  trends->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  QObject::connect(trends, &QAction::triggered, trends_window_.get(), [this] {
+    trends_window_->update_units(window_->unit_variant());
+    trends_window_->show();
+    trends_window_->raise();
+    trends_window_->activateWindow();
+  });
 }
 
 bool ProgramStart::apply(const CommandLine& line) {

@@ -10,6 +10,8 @@ class HxtApplication;
 struct CommandLine;
 class LinkMonitor;
 class TMainForm;
+class TrendFeed;
+class TrendsWindow;
 
 // The one start-up of every program that shows the monitor's window (hxt8120, the load
 // benchmark's monitor, the screenshot tool): the application object (unless one exists), its
@@ -38,11 +40,15 @@ class ProgramStart {
   int exec();
 
  private:
+  // The trends and events beside the window: View > Trends and Events (Ctrl+T).
+  void add_trends();
   // Chooses the port in the list, as the user would; false when it is not listed.
   bool select_port(const QString& port);
 
   std::unique_ptr<HxtApplication> own_app_;
   std::unique_ptr<TMainForm> window_;
+  std::unique_ptr<TrendFeed> trend_feed_;
+  std::unique_ptr<TrendsWindow> trends_window_;
 };
 
 }  // namespace hxt

@@ -10,6 +10,10 @@ struct ColorScheme {
   QColor clickable_background{192, 220, 192};  // money green
   QColor data_background{255, 255, 255};       // white
   QColor data_text{0, 0, 0};                   // black
+  // A trip or fault while it is reported: text and background always go together, so the
+  // pair stays readable whatever the desktop theme; not user-chosen.
+  QColor alarm_background{204, 0, 0};
+  QColor alarm_text{255, 255, 255};
 };
 
 // Indicator colours of the status bar.

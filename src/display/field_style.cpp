@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPalette>
+#include <QVariant>
 #include <QWidget>
 
 namespace hxt {
@@ -27,6 +28,43 @@ void set_text_color(QWidget* widget, const QColor& color) {
     palette.setColor(role, color);
   }
   widget->setPalette(palette);
+}
+
+namespace {
+
+constexpr char data_background_property[] = "hxt_data_background";
+constexpr char data_text_property[] = "hxt_data_text";
+constexpr char alarm_property[] = "hxt_alarm";
+
+}  // namespace
+
+void set_value_colors(QWidget* field, const QColor& background, const QColor& text) {
+  field->setProperty(data_background_property, background);
+  field->setProperty(data_text_property, text);
+  if (!shows_alarm(field)) {
+    set_background_color(field, background);
+    set_text_color(field, text);
+  }
+}
+
+void set_alarm(QWidget* field, bool alarm, const ColorScheme& scheme) {
+  if (alarm == shows_alarm(field)) return;  // the refresh runs per packet: change only edges
+  field->setProperty(alarm_property, alarm);
+  if (alarm) {
+    set_background_color(field, scheme.alarm_background);
+    set_text_color(field, scheme.alarm_text);
+    return;
+  }
+  const QVariant background = field->property(data_background_property);
+  const QVariant text = field->property(data_text_property);
+  const ColorScheme defaults;
+  set_background_color(
+      field, background.isValid() ? background.value<QColor>() : defaults.data_background);
+  set_text_color(field, text.isValid() ? text.value<QColor>() : defaults.data_text);
+}
+
+bool shows_alarm(const QWidget* field) {
+  return field->property(alarm_property).toBool();
 }
 
 QLabel* make_value_field(QWidget* parent, const QString& name) {

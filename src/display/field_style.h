@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+#include "display/colors.h"
+
 class QLabel;
 class QWidget;
 
@@ -14,6 +16,13 @@ void set_background_color(QWidget* widget, const QColor& color);
 void set_text_color(QWidget* widget, const QColor& color);
 // A combo box paints its face and its list in other palette roles than a label.
 void set_combo_background_color(QWidget* combo, const QColor& color);
+
+// A value field's data colours. They are kept on the field, so a field that shows an alarm keeps
+// the alarm pair now and takes these colours back when the alarm ends.
+void set_value_colors(QWidget* field, const QColor& background, const QColor& text);
+// Shows the field in the scheme's alarm pair while alarm is true, in its data colours otherwise.
+void set_alarm(QWidget* field, bool alarm, const ColorScheme& scheme = ColorScheme{});
+bool shows_alarm(const QWidget* field);
 
 // A column of a page: a plain container the layout places the rows in.
 QWidget* make_column(QWidget* parent, const char* name);

@@ -6,6 +6,7 @@
 
 #include "display/field_style.h"
 #include "display/qt_text.h"
+#include "display/value_tables.h"
 
 namespace hxt {
 namespace {
@@ -91,6 +92,27 @@ QString value_text(const PageRow& row, const StatusRecord& r, const WorkingSetti
   return {};
 }
 
+bool row_reports_alarm(const PageRow& row, const StatusRecord& record) {
+  int32_t bits = 0;
+  FlagByte byte = FlagByte::TripStatus;
+  switch (row.source) {
+    case RowSource::TripStatusBit:
+      bits = record.trip_status;
+      break;
+    case RowSource::SetpointStatusBit:
+      bits = record.setpoint_status;
+      byte = FlagByte::SetpointStatus;
+      break;
+    case RowSource::PortHBit:
+      bits = record.port_h;
+      byte = FlagByte::PortH;
+      break;
+    default:
+      return false;
+  }
+  return flag_bit_alarm(byte, row.bit, ((bits >> row.bit) & 1) != 0);
+}
+
 void set_base_captions(const PageRowWidgets& rows) {
   for (const RowWidgets& w : rows) w.caption->setText(qt_text(w.row->caption));
 }
@@ -108,18 +130,21 @@ void apply_variant(const PageRowWidgets& rows, int unit_variant) {
 
 void write_values(const PageRowWidgets& rows, const StatusRecord& record,
                   const WorkingSettings& settings) {
-  for (const RowWidgets& w : rows) w.value->setText(value_text(*w.row, record, settings));
+  for (const RowWidgets& w : rows) {
+    w.value->setText(value_text(*w.row, record, settings));
+    set_alarm(w.value, row_reports_alarm(*w.row, record));
+  }
 }
 
 void clear_values(const PageRowWidgets& rows) {
-  for (const RowWidgets& w : rows) w.value->setText(QString::fromLatin1(blank_value_text));
+  for (const RowWidgets& w : rows) {
+    w.value->setText(QString::fromLatin1(blank_value_text));
+    set_alarm(w.value, false);
+  }
 }
 
 void set_data_colors(const PageRowWidgets& rows, const QColor& background, const QColor& text) {
-  for (const RowWidgets& w : rows) {
-    set_background_color(w.value, background);
-    set_text_color(w.value, text);
-  }
+  for (const RowWidgets& w : rows) set_value_colors(w.value, background, text);
 }
 
 void place_rows(const PageRowWidgets& rows, const std::vector<RowRects>& rects) {

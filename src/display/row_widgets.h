@@ -34,9 +34,15 @@ PageRowWidgets create_rows(std::span<const PageRow> rows, std::span<QWidget* con
 // The text a row's value field shows for a converted record.
 QString value_text(const PageRow& row, const StatusRecord& record, const WorkingSettings& settings);
 
+// True when the row shows a bit that reports a trip or a fault in this record ("Trip", "Error",
+// "Internal Fault", "Fault" in the trip status, set-point status or Port H).
+bool row_reports_alarm(const PageRow& row, const StatusRecord& record);
+
 void set_base_captions(const PageRowWidgets& rows);
 // Captions and visibility of one unit variant (0-2); a hidden row keeps its place.
 void apply_variant(const PageRowWidgets& rows, int unit_variant);
+// Also shows every value field that reports a trip or fault in the alarm colours, and the others
+// in the data colours.
 void write_values(const PageRowWidgets& rows, const StatusRecord& record,
                   const WorkingSettings& settings);
 void clear_values(const PageRowWidgets& rows);

@@ -231,6 +231,36 @@ VoltageScale convert_record(StatusRecord& record, const WorkingSettings& setting
   return scale;
 }
 
+std::string_view flag_bit_text(FlagByte byte, int bit, bool set, int32_t unit_variant) {
+  if (bit < 0 || bit > 7) return {};
+  const FlagTable* table = &trip_status_table;
+  switch (byte) {
+    case FlagByte::TripStatus:
+      table = &trip_status_table;
+      break;
+    case FlagByte::SetpointStatus:
+      table = &setpoint_status_table;
+      break;
+    case FlagByte::PortA:
+      table = is_hv(unit_variant) ? &port_a_hv_table : &port_a_table;
+      break;
+    case FlagByte::PortG:
+      table = &port_g_table;
+      break;
+    case FlagByte::PortH:
+      table = &port_h_table;
+      break;
+  }
+  const BitTexts& texts = (*table)[static_cast<std::size_t>(bit)];
+  return set ? texts.set : texts.clear;
+}
+
+bool flag_bit_alarm(FlagByte byte, int bit, bool set) {
+  if (byte == FlagByte::PortA || byte == FlagByte::PortG) return false;
+  const std::string_view text = flag_bit_text(byte, bit, set, 0);
+  return text == "Trip" || text == "Error" || text == "Internal Fault" || text == "Fault";
+}
+
 const VoltageList& voltage_list(int32_t unit_variant) {
   return is_hv(unit_variant) ? voltages_b : voltages_a;
 }

@@ -31,6 +31,19 @@ struct VoltageScale {
 // record. A ct_series outside 0-3 leaves ngr_current_a_text as it was.
 VoltageScale convert_record(StatusRecord& record, const WorkingSettings& settings);
 
+// The flag bytes whose bits the pages show as texts, one text for each state of each bit.
+enum class FlagByte { TripStatus, SetpointStatus, PortA, PortG, PortH };
+
+// The text one bit of a flag byte shows on a unit variant, set or clear; the same texts
+// convert_record fills in, for callers that need one bit without converting a whole record.
+// A bit outside 0-7 gives an empty text.
+std::string_view flag_bit_text(FlagByte byte, int bit, bool set, int32_t unit_variant);
+
+// True when that bit, in that state, reports a trip or a fault ("Trip", "Error",
+// "Internal Fault", "Fault") in the trip status, the set-point status or Port H. Port A's "Trip"
+// is the K1 function switch, not an alarm.
+bool flag_bit_alarm(FlagByte byte, int bit, bool set);
+
 // Voltage list A (variants 0 and 2) or B (variant 1); any other variant gets list A.
 const VoltageList& voltage_list(int32_t unit_variant);
 // The same list as the voltage dialog captions its buttons.

@@ -1,0 +1,199 @@
+#include "display/trend_strip.h"
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+#include <QResizeEvent>
+#include <QValueAxis>
+#include <QWheelEvent>
+#include <cmath>
+#include <limits>
+
+namespace hxt {
+
+TrendStrip::TrendStrip(QWidget* parent) : QChartView(parent) {
+  // The view comes with a chart it owns; a chart handed to setChart would leave that one to
+  // nobody.
+  QChart* chart = this->chart();
+  chart->legend()->hide();
+  chart->setMargins(QMargins(4, 4, 4, 4));
+  chart->setBackgroundRoundness(0);
+  upper_ = new QLineSeries(chart);
+  lower_ = new QLineSeries(chart);
+  area_ = new QAreaSeries(upper_, lower_);
+  chart->addSeries(area_);
+  time_axis_ = new QDateTimeAxis(chart);
+  value_axis_ = new QValueAxis(chart);
+  chart->addAxis(time_axis_, Qt::AlignBottom);
+  chart->addAxis(value_axis_, Qt::AlignLeft);
+  area_->attachAxis(time_axis_);
+  area_->attachAxis(value_axis_);
+  time_axis_->setTickCount(7);
+  value_axis_->setTickCount(5);
+  value_axis_->setLabelFormat(QStringLiteral("%.4g"));
+  QFont title = value_axis_->titleFont();
+  title.setPointSizeF(title.pointSizeF() * 0.85);
+  value_axis_->setTitleFont(title);
+  setRenderHint(QPainter::Antialiasing, false);
+  setMinimumHeight(120);
+  setFocusPolicy(Qt::StrongFocus);
+  set_colors(QColor(0, 90, 200), alarm_, marker_);
+}
+
+void TrendStrip::set_colors(const QColor& line, const QColor& alarm, const QColor& marker) {
+  alarm_ = alarm;
+  marker_ = marker;
+  QPen pen(line);
+  pen.setWidthF(1.5);
+  area_->setPen(pen);
+  QColor fill = line;
+  fill.setAlpha(70);
+  area_->setBrush(fill);
+  update();
+}
+
+void TrendStrip::set_time_labels_visible(bool visible) {
+  time_axis_->setLabelsVisible(visible);
+  time_labels_ = visible;
+  place_plot_area();
+}
+
+void TrendStrip::resizeEvent(QResizeEvent* event) {
+  QChartView::resizeEvent(event);
+  place_plot_area();
+}
+
+void TrendStrip::place_plot_area() {
+  // The same left edge and width in every strip, so one moment is at one x in all of them.
+  constexpr double left = 84;
+  constexpr double right = 44;
+  constexpr double top = 10;
+  const double bottom = time_labels_ ? 34 : 10;
+  const QSizeF size = chart()->size();
+  if (size.width() <= left + right || size.height() <= top + bottom) return;
+  chart()->setPlotArea(
+      QRectF(left, top, size.width() - left - right, size.height() - top - bottom));
+}
+
+void TrendStrip::show_points(const TrendView& view, std::size_t channel, int64_t from_ms,
+                             int64_t to_ms, const QString& caption, const QString& time_format) {
+  from_ms_ = from_ms;
+  to_ms_ = std::max(to_ms, from_ms + 1);
+  QList<QPointF> upper;
+  QList<QPointF> lower;
+  upper.reserve(static_cast<qsizetype>(view.points.size()) * 2);
+  lower.reserve(upper.capacity());
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -lo;
+  for (const TrendPoint& p : view.points) {
+    const float min = p.min[channel];
+    const float max = p.max[channel];
+    if (std::isnan(min) || std::isnan(max)) continue;
+    // A bucket is drawn across its width, so a step in the envelope sits where it happened.
+    const double start = static_cast<double>(p.time_ms);
+    upper.append(QPointF(start, max));
+    lower.append(QPointF(start, min));
+    if (view.width_ms > 0) {
+      const double end = static_cast<double>(p.time_ms + view.width_ms);
+      upper.append(QPointF(end, max));
+      lower.append(QPointF(end, min));
+    }
+    lo = std::min(lo, static_cast<double>(min));
+    hi = std::max(hi, static_cast<double>(max));
+  }
+  drawn_points_ = static_cast<int>(upper.size());
+  upper_->replace(upper);
+  lower_->replace(lower);
+  if (!(lo <= hi)) {
+    lo = 0;
+    hi = 1;
+  }
+  const double pad = std::max((hi - lo) * 0.08, 0.5);
+  value_axis_->setRange(lo - pad, hi + pad);
+  value_axis_->applyNiceNumbers();
+  value_axis_->setTitleText(caption);
+  time_axis_->setFormat(time_format);
+  time_axis_->setRange(QDateTime::fromMSecsSinceEpoch(from_ms_),
+                       QDateTime::fromMSecsSinceEpoch(to_ms_));
+  viewport()->update();
+}
+
+double TrendStrip::value_min() const {
+  return value_axis_->min();
+}
+double TrendStrip::value_max() const {
+  return value_axis_->max();
+}
+
+void TrendStrip::drawForeground(QPainter* painter, const QRectF& rect) {
+  QChartView::drawForeground(painter, rect);
+  const QRectF plot = chart()->plotArea();
+  if (plot.width() <= 0) return;
+  painter->save();
+  painter->setClipRect(plot);
+  const double span = static_cast<double>(to_ms_ - from_ms_);
+  for (const Event& e : events_) {
+    if (e.time_ms < from_ms_ || e.time_ms > to_ms_) continue;
+    const double x = plot.left() + plot.width() * static_cast<double>(e.time_ms - from_ms_) / span;
+    QPen pen(e.alarm ? alarm_ : marker_);
+    // Trips and faults that end are drawn in the alarm colour too, dashed, so the pair shows
+    // how long the trip lasted.
+    const bool trip_kind = e.kind == EventKind::Trip || e.kind == EventKind::Fault;
+    if (trip_kind && !e.alarm) {
+      pen.setColor(alarm_);
+      pen.setStyle(Qt::DashLine);
+    } else if (!e.alarm) {
+      pen.setStyle(Qt::DotLine);
+    }
+    pen.setWidthF(e.alarm ? 2.0 : 1.0);
+    painter->setPen(pen);
+    painter->drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+  }
+  painter->restore();
+}
+
+int64_t TrendStrip::time_at(double x) const {
+  const QRectF plot = chart()->plotArea();
+  if (plot.width() <= 0) return from_ms_;
+  const double share = std::clamp((x - plot.left()) / plot.width(), 0.0, 1.0);
+  return from_ms_ + static_cast<int64_t>(share * static_cast<double>(to_ms_ - from_ms_));
+}
+
+void TrendStrip::wheelEvent(QWheelEvent* event) {
+  const int steps = event->angleDelta().y();
+  if (steps == 0) return;
+  emit zoom_requested(time_at(event->position().x()), steps > 0 ? 0.8 : 1.25);
+  event->accept();
+}
+
+void TrendStrip::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    dragging_ = true;
+    drag_x_ = event->position().x();
+    setCursor(Qt::ClosedHandCursor);
+  }
+  event->accept();
+}
+
+void TrendStrip::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_) return;
+  const QRectF plot = chart()->plotArea();
+  const double dx = event->position().x() - drag_x_;
+  if (plot.width() <= 0 || std::abs(dx) < 2) return;
+  drag_x_ = event->position().x();
+  emit pan_requested(
+      static_cast<int64_t>(-dx / plot.width() * static_cast<double>(to_ms_ - from_ms_)));
+}
+
+void TrendStrip::mouseReleaseEvent(QMouseEvent* event) {
+  dragging_ = false;
+  unsetCursor();
+  event->accept();
+}
+
+}  // namespace hxt

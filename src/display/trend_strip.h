@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QChartView>
+#include <QColor>
+#include <QString>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "events/event.h"
+#include "events/trend_store.h"
+
+class QAreaSeries;
+class QDateTimeAxis;
+class QLineSeries;
+class QValueAxis;
+
+namespace hxt {
+
+// One strip of the Trends page: the min/max envelope of one quantity against wall-clock time,
+// with the events of the span drawn as vertical lines. It reports the user's wheel and drag as
+// requests; what is shown is always decided by the page.
+class TrendStrip : public QChartView {
+  Q_OBJECT
+
+ public:
+  explicit TrendStrip(QWidget* parent = nullptr);
+
+  // Draws channel `channel` of the points (NaN minima and maxima are left out) over
+  // [from_ms, to_ms], the value axis titled `caption`.
+  void show_points(const TrendView& view, std::size_t channel, int64_t from_ms, int64_t to_ms,
+                   const QString& caption, const QString& time_format);
+  void set_events(std::vector<Event> events) { events_ = std::move(events); }
+  void set_colors(const QColor& line, const QColor& alarm, const QColor& marker);
+  void set_time_labels_visible(bool visible);
+
+  // The value axis as drawn, for tests and the CSV export.
+  double value_min() const;
+  double value_max() const;
+  int drawn_points() const { return drawn_points_; }
+
+ signals:
+  // Wheel: zoom by factor (below 1 zooms in) around the time under the pointer.
+  void zoom_requested(int64_t anchor_ms, double factor);
+  // Drag: move the span by this much (negative: towards older data).
+  void pan_requested(int64_t delta_ms);
+
+ protected:
+  void drawForeground(QPainter* painter, const QRectF& rect) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void place_plot_area();
+  int64_t time_at(double x) const;
+
+  QLineSeries* upper_ = nullptr;
+  QLineSeries* lower_ = nullptr;
+  QAreaSeries* area_ = nullptr;
+  QDateTimeAxis* time_axis_ = nullptr;
+  QValueAxis* value_axis_ = nullptr;
+  std::vector<Event> events_;
+  QColor alarm_{204, 0, 0};
+  QColor marker_{90, 90, 90};
+  int64_t from_ms_ = 0;
+  int64_t to_ms_ = 1;
+  int drawn_points_ = 0;
+  bool time_labels_ = true;
+  bool dragging_ = false;
+  double drag_x_ = 0;
+};
+
+}  // namespace hxt

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "display/colors.h"
+#include "events/event.h"
+#include "events/trend_store.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+
+namespace hxt {
+
+class TrendStrip;
+
+enum class TrendSpan { OneMinute, TenMinutes, OneHour, EightHours, Day, All };
+enum class ExportFormat { Png, Svg, Csv };
+
+// How the strips are captioned and scaled: amperes and volts where the Main page shows them
+// (a CT or a voltage chosen), percent otherwise; NGR or NER after the unit.
+struct TrendUnits {
+  int unit_variant = 0;
+  bool current_in_amps = false;
+  bool voltage_in_volts = false;
+
+  bool operator==(const TrendUnits&) const = default;
+};
+
+// The Trends page: NGR current, NGR voltage and resistance change against wall-clock time in
+// three strips, with the events on the same time axis. It draws what it is given and changes
+// none of it: the store and the event list are read through const references that the owner
+// keeps alive. It follows the newest data until the user pans or zooms (wheel, drag) and goes
+// back with "Live"; "Pause" freezes the view while data keeps arriving.
+class TrendsPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr std::size_t max_points = 2000;
+
+  explicit TrendsPage(QWidget* parent = nullptr);
+  ~TrendsPage() override;
+
+  // The data to draw; both must outlive the page or be replaced before they go.
+  void set_source(const TrendStore& store, const std::vector<Event>& events);
+  void set_units(const TrendUnits& units);
+  void set_colors(const ColorScheme& scheme);
+
+  // New data: redraws when following the newest data and not paused. now_ms is the wall clock.
+  void refresh(int64_t now_ms);
+  // Redraws the span shown now, whatever the mode (after a new source or new units).
+  void redraw();
+
+  void set_span(TrendSpan span);
+  // Follow the newest data again (also ends a pause).
+  void go_live();
+  void set_paused(bool paused);
+  // Shows [from_ms, to_ms] and stops following.
+  void show_range(int64_t from_ms, int64_t to_ms);
+
+  TrendSpan span() const { return span_; }
+  bool following() const { return following_; }
+  bool paused() const { return paused_; }
+  int64_t view_from() const { return from_ms_; }
+  int64_t view_to() const { return to_ms_; }
+  const TrendView& shown() const { return shown_; }
+  // Captions of the three strips as drawn, current first.
+  std::array<QString, 3> captions() const;
+  const TrendStrip* strip(std::size_t index) const { return strips_[index]; }
+
+  // Export what is shown; an empty result means success, else the message to show.
+  QString export_png(const QString& path);
+  QString export_svg(const QString& path);
+  QString export_csv(const QString& path) const;
+
+ public slots:
+  // Asks for a file name (a save dialog named "trends_export_dialog") and exports to it;
+  // a failure is shown in a message box.
+  void choose_export_file(ExportFormat format);
+
+ signals:
+  void span_chosen(TrendSpan span);
+  void following_changed(bool following);
+  void paused_changed(bool paused);
+  void export_requested(ExportFormat format);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void update_buttons();
+  void zoom(int64_t anchor_ms, double factor);
+  void pan(int64_t delta_ms);
+  void stop_following();
+  void draw(int64_t from_ms, int64_t to_ms);
+  int64_t span_ms() const;
+  std::size_t channel(std::size_t strip) const;
+
+  const TrendStore* store_ = nullptr;
+  const std::vector<Event>* events_ = nullptr;
+  TrendUnits units_;
+  ColorScheme scheme_;
+  TrendSpan span_ = TrendSpan::TenMinutes;
+  bool following_ = true;
+  bool paused_ = false;
+  int64_t from_ms_ = 0;
+  int64_t to_ms_ = 0;
+  int64_t last_now_ms_ = 0;
+  TrendView shown_;
+
+  QButtonGroup* span_buttons_ = nullptr;
+  QPushButton* live_button_ = nullptr;
+  QPushButton* pause_button_ = nullptr;
+  QWidget* charts_ = nullptr;
+  QLabel* state_label_ = nullptr;
+  std::array<TrendStrip*, 3> strips_{};
+};
+
+}  // namespace hxt

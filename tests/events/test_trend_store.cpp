@@ -1,0 +1,188 @@
+#include "events/trend_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace hxt {
+namespace {
+
+constexpr int64_t start_ms = 1'780'000'000'000;  // mid-2026
+constexpr int64_t hour_ms = 3600 * 1000;
+constexpr int64_t day_ms = 24 * hour_ms;
+
+bool same(float a, float b) {
+  return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+// Random walk samples every period_ms with some jitter; the amperes channel has no numbers in
+// the first half, as before a CT is chosen.
+std::vector<TrendSample> make_samples(int64_t duration_ms, int64_t period_ms, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> step(-3, 3);
+  std::uniform_int_distribution<int> jitter(0, 40);
+  std::vector<TrendSample> samples;
+  float current = 50, voltage = 20, change = 0;
+  for (int64_t t = start_ms; t < start_ms + duration_ms; t += period_ms) {
+    current = std::clamp(current + static_cast<float>(step(rng)), 0.0f, 255.0f);
+    voltage = std::clamp(voltage + static_cast<float>(step(rng)), 0.0f, 255.0f);
+    change += static_cast<float>(step(rng));
+    const bool ct_chosen = t > start_ms + duration_ms / 2;
+    samples.push_back(
+        {t + jitter(rng),
+         {current, voltage, change,
+          ct_chosen ? current * 0.3f : std::numeric_limits<float>::quiet_NaN(), voltage * 8}});
+  }
+  return samples;
+}
+
+int64_t floor_to(int64_t t, int64_t width) {
+  return (t / width) * width;  // times here are positive
+}
+
+// Checks every point of a view against the samples themselves.
+void expect_exact(const TrendView& view, const std::vector<TrendSample>& samples, int64_t from,
+                  int64_t to) {
+  const auto by_time = [](const TrendSample& s, int64_t t) { return s.time_ms < t; };
+  if (view.width_ms == 0) {
+    const auto lo = std::lower_bound(samples.begin(), samples.end(), from, by_time);
+    const auto hi = std::lower_bound(samples.begin(), samples.end(), to + 1, by_time);
+    ASSERT_EQ(view.points.size(), static_cast<std::size_t>(hi - lo));
+    for (std::size_t i = 0; i < view.points.size(); ++i) {
+      EXPECT_EQ(view.points[i].time_ms, lo[static_cast<std::ptrdiff_t>(i)].time_ms);
+    }
+    return;
+  }
+  for (const TrendPoint& p : view.points) {
+    ASSERT_EQ(p.time_ms % view.width_ms, 0);
+    const auto lo = std::lower_bound(samples.begin(), samples.end(), p.time_ms, by_time);
+    const auto hi =
+        std::lower_bound(samples.begin(), samples.end(), p.time_ms + view.width_ms, by_time);
+    ASSERT_EQ(p.count, static_cast<uint32_t>(hi - lo)) << "bucket at " << p.time_ms;
+    for (std::size_t c = 0; c < trend_channel_count; ++c) {
+      float lo_v = std::numeric_limits<float>::quiet_NaN();
+      float hi_v = lo_v;
+      for (auto it = lo; it != hi; ++it) {
+        const float v = it->values[c];
+        if (std::isnan(v)) continue;
+        lo_v = std::isnan(lo_v) ? v : std::min(lo_v, v);
+        hi_v = std::isnan(hi_v) ? v : std::max(hi_v, v);
+      }
+      EXPECT_TRUE(same(p.min[c], lo_v)) << "channel " << c << " at " << p.time_ms;
+      EXPECT_TRUE(same(p.max[c], hi_v)) << "channel " << c << " at " << p.time_ms;
+    }
+  }
+  // Every bucket that holds samples in the span is there, whole.
+  const auto first =
+      std::lower_bound(samples.begin(), samples.end(), floor_to(from, view.width_ms), by_time);
+  const auto last = std::lower_bound(samples.begin(), samples.end(),
+                                     floor_to(to, view.width_ms) + view.width_ms, by_time);
+  uint32_t counted = 0;
+  for (const TrendPoint& p : view.points) counted += p.count;
+  EXPECT_EQ(counted, static_cast<uint32_t>(last - first));
+}
+
+TEST(TrendStore, QueriesAreExactMinMaxEnvelopesOfTheSamples) {
+  // 26 hours at 4 samples a second: the raw window and the 1 s level have both been trimmed.
+  const std::vector<TrendSample> samples = make_samples(26 * hour_ms, 250, 7);
+  TrendStore store;
+  for (const TrendSample& s : samples) store.append(s);
+  const int64_t end = samples.back().time_ms;
+
+  struct Span {
+    int64_t from, to;
+    std::size_t max_points;
+  };
+  const Span spans[] = {
+      {end - 60'000, end, 2000},             // 1 min: raw samples
+      {end - 10 * 60'000, end, 2000},        // 10 min: 2400 samples, so buckets
+      {end - hour_ms, end, 1500},            // 1 h
+      {end - 8 * hour_ms, end, 2000},        // 8 h from the 1 s level
+      {end - day_ms, end, 2000},             // 24 h
+      {samples.front().time_ms, end, 3000},  // all: beyond the 1 s level's day
+      {end - 3 * hour_ms - 12'345, end - 2 * hour_ms + 999, 700},  // a window in the past
+      {end - 30'000, end - 29'000, 1},                             // one point asked
+  };
+  for (const Span& s : spans) {
+    SCOPED_TRACE(testing::Message() << "span " << (s.to - s.from) << " ms");
+    const TrendView view = store.query(s.from, s.to, s.max_points);
+    EXPECT_LE(view.points.size(), s.max_points);
+    EXPECT_FALSE(view.points.empty());
+    expect_exact(view, samples, s.from, s.to);
+  }
+}
+
+TEST(TrendStore, SizeStaysBoundedAndTheWholeHistoryIsStillCounted) {
+  // One sample a second keeps the test quick; the levels' sizes do not depend on the rate.
+  const std::vector<TrendSample> samples = make_samples(31 * day_ms, 1000, 3);
+  TrendStore store;
+  std::size_t bytes_at_30_days = 0;
+  for (const TrendSample& s : samples) {
+    store.append(s);
+    if (bytes_at_30_days == 0 && s.time_ms >= start_ms + 30 * day_ms) {
+      bytes_at_30_days = store.memory_bytes();
+    }
+  }
+  // Past every level's keeping time only the 10-minute level grows: 144 buckets a day.
+  EXPECT_LE(store.memory_bytes(), bytes_at_30_days + 150 * 64);
+  EXPECT_LT(store.memory_bytes(), 20u * 1024 * 1024);
+  EXPECT_EQ(store.sample_count(), samples.size());
+  EXPECT_LE(store.oldest_time(), samples.front().time_ms);
+
+  const TrendView all = store.query(store.oldest_time(), store.newest_time(), 2000);
+  EXPECT_LE(all.points.size(), 2000u);
+  uint32_t counted = 0;
+  for (const TrendPoint& p : all.points) counted += p.count;
+  EXPECT_EQ(counted, samples.size());
+}
+
+TEST(TrendStore, AClockSetBackKeepsTheStoreInOrder) {
+  TrendStore store;
+  store.append({start_ms + 10'000, {1, 1, 1, 1, 1}});
+  store.append({start_ms, {5, 5, 5, 5, 5}});  // the wall clock jumped back ten seconds
+  EXPECT_EQ(store.newest_time(), start_ms + 10'000);
+  const TrendView view = store.query(start_ms, start_ms + 20'000, 100);
+  ASSERT_EQ(view.points.size(), 2u);
+  EXPECT_EQ(view.points[1].time_ms, start_ms + 10'000);
+  EXPECT_EQ(view.points[1].max[0], 5);
+  EXPECT_TRUE(store.query(start_ms + 30'000, start_ms, 100).points.empty());
+}
+
+TEST(TrendStore, SampleOfAPacketScalesLikeTheMainPage) {
+  StatusRecord r;
+  r.ngr_current = 40;
+  r.ngr_voltage = 50;
+  r.ngr_change = -7;
+  r.unit_byte = 0x05;  // DX-410
+  r.port_a = 0x00;     // 100 K: multiplier 5
+  WorkingSettings settings;
+  TrendSample s = make_trend_sample(123, r, settings);
+  EXPECT_EQ(s.time_ms, 123);
+  EXPECT_EQ(s.values[0], 40);
+  EXPECT_EQ(s.values[1], 50);
+  EXPECT_EQ(s.values[2], -7);
+  EXPECT_TRUE(std::isnan(s.values[3]));
+  EXPECT_TRUE(std::isnan(s.values[4]));
+
+  settings.ct_selected = true;
+  settings.ct_series = 1;  // 30 A full scale
+  settings.voltage_selected = true;
+  settings.voltage = 7;  // 800 V
+  s = make_trend_sample(123, r, settings);
+  EXPECT_FLOAT_EQ(s.values[3], 12.0f);
+  EXPECT_FLOAT_EQ(s.values[4], 2000.0f);
+  // The variant comes from the unit byte: a DX-410HV uses list B (4000 V) and multiplier 1.
+  r.unit_byte = 0x85;
+  s = make_trend_sample(123, r, settings);
+  EXPECT_FLOAT_EQ(s.values[4], 2000.0f);
+  r.ngr_voltage = 10;
+  s = make_trend_sample(123, r, settings);
+  EXPECT_FLOAT_EQ(s.values[4], 400.0f);
+}
+
+}  // namespace
+}  // namespace hxt
