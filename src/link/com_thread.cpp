@@ -52,7 +52,9 @@ struct WatcherState {
   void watch();
   int nap(std::chrono::nanoseconds time);
   Settled settle_input(int& queued);
-  bool deliver(TComEvents events, const std::function<void()>& meanwhile);
+  void watch_line();
+  bool deliver(TComEvents events, const std::function<void()>& meanwhile,
+               const HandOver::Waiting* waiting);
   void wake() {
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t n = write(wake_fd, &one, sizeof one);
@@ -72,6 +74,9 @@ struct WatcherState {
   std::atomic<int64_t> rx_quiet_ns;
   std::atomic<std::thread::id> thread_id;
   std::binary_semaphore go{0};
+  // Where the line stood when last looked at, and since when (watcher only).
+  uint64_t line_offset = 0;
+  LineGaps::Clock::time_point line_since;
 };
 
 void WatcherState::run() {
@@ -88,10 +93,11 @@ void WatcherState::run() {
 
 // meanwhile is the watcher's own wait after handing the events over; with smThreadSync it
 // passes while the dispatch runs.
-bool WatcherState::deliver(TComEvents events, const std::function<void()>& meanwhile) {
+bool WatcherState::deliver(TComEvents events, const std::function<void()>& meanwhile,
+                           const HandOver::Waiting* waiting) {
   switch (options.sync_method) {
     case smThreadSync:
-      return hand_over->run([this, events] { options.dispatch(events); }, meanwhile);
+      return hand_over->run([this, events] { options.dispatch(events); }, meanwhile, waiting);
     // A posted job may outlive this state (its handler may close the port), so it holds
     // its own copy of the dispatch.
     case smWindowSync:
@@ -125,11 +131,16 @@ int WatcherState::nap(std::chrono::nanoseconds time) {
 // Waits, as a UART's receive timeout does, until the input queue has stopped growing for the
 // line's quiet time or rx_wait_cap has passed, so that a stream that comes a byte at a time is
 // handed over in bursts; queued is what the queue holds then. The device itself stays readable
-// all along, so only the queue's size tells.
+// all along, so only the queue's size tells. A pause found is noted in the line's gaps.
 Settled WatcherState::settle_input(int& queued) {
   using std::chrono::nanoseconds;
   const auto cap = std::chrono::steady_clock::now() + rx_wait_cap;
-  if (queued_input(options.fd, queued) != 0) return Settled::ended;
+  uint64_t offset = 0;
+  if (options.gaps->sample(offset, queued) != 0) return Settled::ended;
+  if (offset != line_offset) {
+    line_offset = offset;
+    line_since = LineGaps::Clock::now();
+  }
   for (;;) {
     const auto left =
         std::chrono::duration_cast<nanoseconds>(cap - std::chrono::steady_clock::now());
@@ -137,10 +148,31 @@ Settled WatcherState::settle_input(int& queued) {
     const int woken = nap(std::min(nanoseconds(rx_quiet_ns.load()), left));
     if (woken < 0 || stopping) return Settled::ended;
     if (woken > 0) continue;  // the line has not been watched for long enough yet
-    int now = 0;
-    if (queued_input(options.fd, now) != 0) return Settled::ended;
-    if (now == queued) return Settled::quiet;
-    queued = now;
+    uint64_t now = 0;
+    if (options.gaps->sample(now, queued) != 0) return Settled::ended;
+    if (now == offset) {
+      options.gaps->note_quiet(offset, line_since);
+      return Settled::quiet;
+    }
+    offset = line_offset = now;
+    line_since = LineGaps::Clock::now();
+  }
+}
+
+// While the user-interface thread has not yet taken in what was handed over: two looks the
+// quiet time apart that find the line at the same offset are a pause, as in settle_input. The
+// offsets count read bytes too, so the reader's progress meanwhile does not matter.
+void WatcherState::watch_line() {
+  if (stopping) return;
+  uint64_t offset = 0;
+  int queued = 0;
+  if (options.gaps->sample(offset, queued) != 0) return;
+  const auto now = LineGaps::Clock::now();
+  if (offset != line_offset) {
+    line_offset = offset;
+    line_since = now;
+  } else if (now - line_since >= std::chrono::nanoseconds(rx_quiet_ns.load())) {
+    options.gaps->note_quiet(offset, line_since);
   }
 }
 
@@ -171,6 +203,10 @@ void WatcherState::watch() {
   bool streaming = false;
   const std::function<void()> wait_cap = [this] { nap(rx_wait_cap); };
   const std::function<void()> no_wait;
+  // Looks at the line as often as a pause must last, but only once a hand-over has taken that
+  // long: a prompt user-interface thread costs no wake-up more.
+  HandOver::Waiting watching;
+  watching.call = [this] { watch_line(); };
 
   while (!stopping) {
     const bool sampling = sample_modem || sample_counters || (wants_rx && !rx_armed);
@@ -225,7 +261,9 @@ void WatcherState::watch() {
     const bool rx_event = events.contains(evRxChar) || events.contains(evRx80Full);
     const uint64_t takes_before = takes;
     delivering = true;
-    const bool delivered = deliver(events, rx_event && at_cap ? wait_cap : no_wait);
+    watching.every = std::chrono::nanoseconds(rx_quiet_ns.load());
+    const bool delivered =
+        deliver(events, rx_event && at_cap ? wait_cap : no_wait, rx_event ? &watching : nullptr);
     delivering = false;
     if (!delivered || stopping) return;
     // Takes during the dispatch sent no wake-up (rearm).
