@@ -77,7 +77,7 @@ void FrameSync::stop() {
 }
 
 void FrameSync::check_framing() {
-  if (bytes_queued()) {
+  if (bytes_queued() && !line_paused_after_packet()) {
     Sync_Step();
   } else if (!state_.accepting || !partial_packet_held()) {
     stop_framing_watch();
@@ -102,6 +102,14 @@ bool FrameSync::bytes_queued() {
     // takes the link offline.
     return false;
   }
+}
+
+bool FrameSync::line_paused_after_packet() const {
+  // The packet was cut from the front of the assembler's buffer, which holds the rest of what
+  // the port has read, up to the port's count of bytes taken.
+  const uint64_t taken = port_.bytes_taken();
+  const std::size_t held = assembler_.Buffer().size();
+  return taken >= held && port_.line_quiet_at(taken - held);
 }
 
 bool FrameSync::partial_packet_held() const {

@@ -47,9 +47,11 @@ class FrameSync {
   void TimeInterval();
   // A packet event arrived (whole or not).
   void packet_seen() { state_.data_seen = true; }
-  // After each handled packet: bytes already queued at the port mean the packet did not end
-  // where the relay's did. The start of another packet left in the assembler means so once it
-  // is still there, the same, framing_check_ms later with the line quiet.
+  // After each handled packet, from within the assembler's delivery: bytes already queued at
+  // the port mean the packet did not end where the relay's did, unless the line paused right
+  // where it ended (the next packet came while this thread was busy). The start of another
+  // packet left in the assembler means so once it is still there, the same, framing_check_ms
+  // later with the line quiet.
   void check_framing();
   // Going offline: no more steps or checks until the next Sync_Step.
   void stop();
@@ -59,6 +61,7 @@ class FrameSync {
 
   void stop_framing_watch();
   bool bytes_queued();
+  bool line_paused_after_packet() const;
   bool partial_packet_held() const;
   void framing_timeout();
   // After each chunk the port hands over, once the assembler has taken it: the line has just
