@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "link/com_link.h"
@@ -82,9 +83,13 @@ class TCustomComPort : public TComLinkHost {
   // Where the received stream stands, for a client that frames it by the line's pauses:
   // offsets count the bytes received since the port opened. bytes_taken() is how many of them
   // have been read or purged; line_quiet_at() tells whether the watcher saw the line pause
-  // right after the given number of bytes (the last LineGaps::capacity pauses are kept).
+  // right after the given number of bytes (the last LineGaps::capacity pauses are kept), and
+  // last_line_pause() where the latest pause at or before an offset was.
   uint64_t bytes_taken() const { return gaps_->taken(); }
   bool line_quiet_at(uint64_t offset) const { return gaps_->quiet_at(offset); }
+  std::optional<uint64_t> last_line_pause(uint64_t up_to) const {
+    return gaps_->last_pause_up_to(up_to);
+  }
 
   void RegisterLink(TComLink* link) override;
   void UnRegisterLink(TComLink* link) override;

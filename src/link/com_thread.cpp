@@ -198,10 +198,20 @@ void WatcherState::watch() {
   uint64_t takes_seen = takes;
   // Input cut at the cap was handed over, and the wait for that hand-over lasted another cap:
   // while the stream goes on, what has come by then is handed over at once, so that a stream
-  // costs this thread one wake-up a chunk (its end waits out the cap, not the quiet time). It
-  // ends with the first look that finds nothing queued.
+  // costs this thread few wake-ups a chunk (its end waits out the cap, not the quiet time). It
+  // ends with the first look that finds nothing queued. The line is still looked at through
+  // the cap as often as a pause must last: a stream that only seemed to have none (this thread
+  // was held up) has its pauses noted all the same.
   bool streaming = false;
-  const std::function<void()> wait_cap = [this] { nap(rx_wait_cap); };
+  const std::function<void()> wait_cap = [this] {
+    const auto end = std::chrono::steady_clock::now() + rx_wait_cap;
+    for (auto now = std::chrono::steady_clock::now(); now < end && !stopping;
+         now = std::chrono::steady_clock::now()) {
+      nap(std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(rx_quiet_ns.load()),
+                                             end - now));
+      watch_line();
+    }
+  };
   const std::function<void()> no_wait;
   // Looks at the line as often as a pause must last, but only once a hand-over has taken that
   // long: a prompt user-interface thread costs no wake-up more.

@@ -55,15 +55,18 @@ void LineGaps::note_quiet(uint64_t offset, Clock::time_point since) {
 }
 
 bool LineGaps::quiet_at(uint64_t offset) const {
+  return last_pause_up_to(offset) == offset;
+}
+
+std::optional<uint64_t> LineGaps::last_pause_up_to(uint64_t offset) const {
   std::lock_guard lock(mutex_);
   const std::size_t kept = noted_ < capacity ? noted_ : capacity;
-  // Newest first: the reader asks about recent offsets.
+  // Newest first, in falling order: the reader asks about recent offsets.
   for (std::size_t i = 1; i <= kept; ++i) {
     const Gap& gap = gaps_[(noted_ - i) % capacity];
-    if (gap.offset == offset) return true;
-    if (gap.offset < offset) return false;  // noted in rising order
+    if (gap.offset <= offset) return gap.offset;
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace hxt

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace hxt {
 
@@ -44,6 +45,8 @@ class LineGaps {
 
   // Did the line pause right after the given number of bytes?
   bool quiet_at(uint64_t offset) const;
+  // The offset of the latest pause noted at or before the given one, if one is kept.
+  std::optional<uint64_t> last_pause_up_to(uint64_t offset) const;
 
  private:
   mutable std::mutex mutex_;

@@ -32,6 +32,11 @@ TEST(LineGaps, KeepsTheLatestPausesAndForgetsTheOldest) {
   EXPECT_FALSE(gaps.quiet_at(24 * (first_kept - 1)));
   EXPECT_FALSE(gaps.quiet_at(24 * first_kept + 1));
   EXPECT_FALSE(gaps.quiet_at(24 * last + 24));
+
+  // The latest pause at or before an offset, as far back as pauses are kept.
+  EXPECT_EQ(gaps.last_pause_up_to(24 * last + 30), 24 * last);
+  EXPECT_EQ(gaps.last_pause_up_to(24 * first_kept + 23), 24 * first_kept);
+  EXPECT_EQ(gaps.last_pause_up_to(24 * first_kept - 1), std::nullopt);
 }
 
 TEST(LineGaps, ADetachedDeviceIsNotTouched) {
