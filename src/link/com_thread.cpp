@@ -28,6 +28,9 @@ constexpr int sample_interval_ms = 100;
 // packet at most every 250 ms, so the delay is never seen.
 constexpr std::chrono::milliseconds rx_wait_cap{32};
 
+// How recent a pause of the line must be for a stream to be watched for pauses through the cap.
+constexpr std::chrono::milliseconds pauses_lately{250};
+
 // How a wait for received bytes to settle ended.
 enum class Settled { quiet, at_cap, ended };
 
@@ -77,6 +80,11 @@ struct WatcherState {
   // Where the line stood when last looked at, and since when (watcher only).
   uint64_t line_offset = 0;
   LineGaps::Clock::time_point line_since;
+  LineGaps::Clock::time_point last_pause;  // when a pause was last noted (watcher only)
+  void note_quiet(uint64_t offset, LineGaps::Clock::time_point since) {
+    options.gaps->note_quiet(offset, since);
+    last_pause = LineGaps::Clock::now();
+  }
 };
 
 void WatcherState::run() {
@@ -151,7 +159,7 @@ Settled WatcherState::settle_input(int& queued) {
     uint64_t now = 0;
     if (options.gaps->sample(now, queued) != 0) return Settled::ended;
     if (now == offset) {
-      options.gaps->note_quiet(offset, line_since);
+      note_quiet(offset, line_since);
       return Settled::quiet;
     }
     offset = line_offset = now;
@@ -172,7 +180,7 @@ void WatcherState::watch_line() {
     line_offset = offset;
     line_since = now;
   } else if (now - line_since >= std::chrono::nanoseconds(rx_quiet_ns.load())) {
-    options.gaps->note_quiet(offset, line_since);
+    note_quiet(offset, line_since);
   }
 }
 
@@ -199,11 +207,16 @@ void WatcherState::watch() {
   // Input cut at the cap was handed over, and the wait for that hand-over lasted another cap:
   // while the stream goes on, what has come by then is handed over at once, so that a stream
   // costs this thread few wake-ups a chunk (its end waits out the cap, not the quiet time). It
-  // ends with the first look that finds nothing queued. The line is still looked at through
-  // the cap as often as a pause must last: a stream that only seemed to have none (this thread
-  // was held up) has its pauses noted all the same.
+  // ends with the first look that finds nothing queued. A stream that had pauses lately (this
+  // thread was held up, and only seemed to find none) is still looked at through the cap as
+  // often as a pause must last, so that its pauses are noted all the same; one without pauses
+  // costs no wake-up more.
   bool streaming = false;
   const std::function<void()> wait_cap = [this] {
+    if (LineGaps::Clock::now() - last_pause > pauses_lately) {
+      nap(rx_wait_cap);
+      return;
+    }
     const auto end = std::chrono::steady_clock::now() + rx_wait_cap;
     for (auto now = std::chrono::steady_clock::now(); now < end && !stopping;
          now = std::chrono::steady_clock::now()) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <cerrno>
@@ -91,6 +92,8 @@ TEST(ComPortLineGaps, PausesAreNotedWhereTheReaderWillFindThemThoughItIsLate) {
   port.PurgeBuffers(true, true);
   EXPECT_EQ(port.bytes_taken(), 29u);
   EXPECT_TRUE(port.line_quiet_at(29));
+  // The hand-over of the purged bytes finds nothing to read; the next bytes get their own.
+  QCoreApplication::processEvents();
   pty.write(std::string(3, 'e'));
   ASSERT_TRUE(spin_until([&] { return received == 27; }));
   EXPECT_EQ(port.bytes_taken(), 32u);
