@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The monitor's load while a relay streams at the full line rate and every packet is logged.
-#   bench/monitor_load.sh [--seconds N] [--rate R] [--no-pace] [--no-build]
+#   bench/monitor_load.sh [--seconds N] [--rate R] [--no-pace | --chunk-ms M] [--hogs H]
+#                         [--no-build]
 # Runs the monitor (hxt8120-bench-monitor: the program's own window, link and datalog, pressing
 # Enable by itself) on a private Xvfb display, connected to one end of a socat pseudo-terminal
 # pair; once the link is in step, hxt8120-relay-sim writes R packets/s (default 160, the full
-# 38400-baud line) byte by byte at line speed into the other end for N seconds (default 60).
+# 38400-baud line) byte by byte at line speed into the other end for N seconds (default 60);
+# with --chunk-ms M the paced bytes are delivered every M ms, as a USB adapter's latency timer
+# does. --hogs H starts H busy processes (plain busy loops at normal priority) for the run, so
+# that the monitor competes for the cores.
 # Settings come from a prepared file in a temporary XDG_CONFIG_HOME: use_settings=1,
 # datalog_enable=1, save_rate=1 (every packet logged), show_prompt=0.
 # Reports CPU use (utime+stime from /proc/<pid>/stat over the wall time of the run), peak memory
@@ -18,13 +22,16 @@ seconds=60
 rate=160
 build=1
 pace=(--pace)
+hogs=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds="$2"; shift 2 ;;
     --rate) rate="$2"; shift 2 ;;
     --no-pace) pace=(); shift ;;  # each packet in one write: the serial layer's share drops
+    --chunk-ms) pace=(--chunk-ms "$2"); shift 2 ;;
+    --hogs) hogs="$2"; shift 2 ;;
     --no-build) build=0; shift ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
     *) echo "monitor_load.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -88,6 +95,11 @@ monitor=$!
 pids+=("$monitor")
 wait_for "monitor connect" grep -q accepting "$work/monitor.out"
 
+for _ in $(seq "$hogs"); do
+  bash -c 'while :; do :; done' &
+  pids+=($!)
+done
+
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$monitor/stat"; }
 ticks_per_second=$(getconf CLK_TCK)
 ticks0=$(cpu_ticks)
@@ -120,6 +132,8 @@ lost=$((sent - lines))
 verdict() { if [ "$1" = 1 ]; then echo "met"; else echo "NOT met"; fi; }
 how="paced at 38400 baud"
 [ ${#pace[@]} -eq 0 ] && how="one write a packet"
+[ "${pace[0]:-}" = --chunk-ms ] && how="paced at 38400 baud, delivered every ${pace[1]} ms"
+[ "$hogs" -gt 0 ] && how="$how, $hogs busy processes"
 echo "HXT-8120 monitor load: $rate packets/s $how for ${seconds} s, every packet logged"
 echo "  CPU use:          $cpu % of one core (${wall} s wall)    goal < 3 %: $(verdict "$(awk -v c="$cpu" 'BEGIN { print (c < 3) }')")"
 echo "  peak memory:      $mem MB (VmHWM)                goal < 80 MB: $(verdict "$(awk -v m="$mem" 'BEGIN { print (m < 80) }')")"

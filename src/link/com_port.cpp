@@ -23,6 +23,7 @@ TCustomComPort::~TCustomComPort() {
     // Closing on destruction has nobody to tell.
   }
   thread_.reset();
+  gaps_->detach();
   device_.close();
   try {
     for_each_link([](TComLink& link) {
@@ -113,6 +114,7 @@ void TCustomComPort::Open() {
   if (connected_) return;
   if (OnBeforeOpen) OnBeforeOpen(*this);
   if (int error = device_.open(device_path()); error != 0) throw EComPort(1, error);
+  gaps_ = std::make_shared<LineGaps>(device_.fd());
   connected_ = true;
   ++session_;
   try {
@@ -123,6 +125,7 @@ void TCustomComPort::Open() {
     line_counters(device_.fd(), error_counts_);
     if (!events_.empty()) create_watcher();
   } catch (...) {
+    gaps_->detach();
     device_.close();
     connected_ = false;
     throw;
@@ -154,6 +157,7 @@ void TCustomComPort::create_watcher() {
   options.sync_method = sync_method_;
   options.rx80_threshold = buffer_.InputSize() * 8 / 10;
   options.rx_quiet = receive_quiet_time(device_settings());
+  options.gaps = gaps_;
   options.dispatch = [this, session](TComEvents events) { dispatch(events, session); };
   options.dispatch_one = [this, session](TComEvent event) {
     if (alive(session)) dispatch_event(event);
@@ -187,6 +191,8 @@ void TCustomComPort::Close() {
   }
   // There are no asynchronous reads or writes here that would need aborting first.
   const std::exception_ptr posted_error = stop_watcher();
+  // A watcher let go from inside a hand-over may still be looking at the line.
+  gaps_->detach();
   device_.close();
   connected_ = false;
   closing_ = false;
@@ -212,7 +218,7 @@ int TCustomComPort::QueuedInputCount() {
 }
 
 void TCustomComPort::PurgeBuffers(bool input, bool output) {
-  if (int error = flush_queues(device_.fd(), input, output); error != 0) throw EComPort(5, error);
+  if (int error = gaps_->purge(input, output); error != 0) throw EComPort(5, error);
   if (input && thread_) thread_->rearm();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "link/com_link.h"
@@ -13,6 +14,7 @@
 #include "link/com_thread.h"
 #include "link/com_types.h"
 #include "link/device_control.h"
+#include "link/line_gaps.h"
 #include "link/line_state.h"
 #include "link/serial_device.h"
 
@@ -78,6 +80,17 @@ class TCustomComPort : public TComLinkHost {
   int QueuedInputCount();
   void PurgeBuffers(bool input, bool output);
 
+  // Where the received stream stands, for a client that frames it by the line's pauses:
+  // offsets count the bytes received since the port opened. bytes_taken() is how many of them
+  // have been read or purged; line_quiet_at() tells whether the watcher saw the line pause
+  // right after the given number of bytes (the last LineGaps::capacity pauses are kept), and
+  // last_line_pause() where the latest pause at or before an offset was.
+  uint64_t bytes_taken() const { return gaps_->taken(); }
+  bool line_quiet_at(uint64_t offset) const { return gaps_->quiet_at(offset); }
+  std::optional<uint64_t> last_line_pause(uint64_t up_to) const {
+    return gaps_->last_pause_up_to(up_to);
+  }
+
   void RegisterLink(TComLink* link) override;
   void UnRegisterLink(TComLink* link) override;
 
@@ -136,6 +149,8 @@ class TCustomComPort : public TComLinkHost {
   bool notify_arrival_count_ = true;
 
   SerialDevice device_;
+  // The open device's stream, shared with the watcher; detached before the device closes.
+  std::shared_ptr<LineGaps> gaps_ = std::make_shared<LineGaps>(-1);
   std::unique_ptr<TComThread> thread_;  // destroyed before the device
   std::atomic<bool> connected_{false};
   std::atomic<uint64_t> session_{0};

@@ -88,7 +88,7 @@ void TCustomComPort::receive() {
 
 int TCustomComPort::read_chunk(char* buffer, int count) {
   int got = 0;
-  if (int error = read_queued(device_.fd(), buffer, count, got); error != 0) {
+  if (int error = gaps_->read(buffer, count, got); error != 0) {
     throw EComPort(3, error);
   }
   if (thread_) thread_->rearm();

@@ -28,6 +28,9 @@ constexpr int sample_interval_ms = 100;
 // packet at most every 250 ms, so the delay is never seen.
 constexpr std::chrono::milliseconds rx_wait_cap{32};
 
+// How recent a pause of the line must be for a stream to be watched for pauses through the cap.
+constexpr std::chrono::milliseconds pauses_lately{250};
+
 // How a wait for received bytes to settle ended.
 enum class Settled { quiet, at_cap, ended };
 
@@ -52,7 +55,9 @@ struct WatcherState {
   void watch();
   int nap(std::chrono::nanoseconds time);
   Settled settle_input(int& queued);
-  bool deliver(TComEvents events, const std::function<void()>& meanwhile);
+  void watch_line();
+  bool deliver(TComEvents events, const std::function<void()>& meanwhile,
+               const HandOver::Waiting* waiting);
   void wake() {
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t n = write(wake_fd, &one, sizeof one);
@@ -72,6 +77,14 @@ struct WatcherState {
   std::atomic<int64_t> rx_quiet_ns;
   std::atomic<std::thread::id> thread_id;
   std::binary_semaphore go{0};
+  // Where the line stood when last looked at, and since when (watcher only).
+  uint64_t line_offset = 0;
+  LineGaps::Clock::time_point line_since;
+  LineGaps::Clock::time_point last_pause;  // when a pause was last noted (watcher only)
+  void note_quiet(uint64_t offset, LineGaps::Clock::time_point since) {
+    options.gaps->note_quiet(offset, since);
+    last_pause = LineGaps::Clock::now();
+  }
 };
 
 void WatcherState::run() {
@@ -88,10 +101,11 @@ void WatcherState::run() {
 
 // meanwhile is the watcher's own wait after handing the events over; with smThreadSync it
 // passes while the dispatch runs.
-bool WatcherState::deliver(TComEvents events, const std::function<void()>& meanwhile) {
+bool WatcherState::deliver(TComEvents events, const std::function<void()>& meanwhile,
+                           const HandOver::Waiting* waiting) {
   switch (options.sync_method) {
     case smThreadSync:
-      return hand_over->run([this, events] { options.dispatch(events); }, meanwhile);
+      return hand_over->run([this, events] { options.dispatch(events); }, meanwhile, waiting);
     // A posted job may outlive this state (its handler may close the port), so it holds
     // its own copy of the dispatch.
     case smWindowSync:
@@ -125,11 +139,16 @@ int WatcherState::nap(std::chrono::nanoseconds time) {
 // Waits, as a UART's receive timeout does, until the input queue has stopped growing for the
 // line's quiet time or rx_wait_cap has passed, so that a stream that comes a byte at a time is
 // handed over in bursts; queued is what the queue holds then. The device itself stays readable
-// all along, so only the queue's size tells.
+// all along, so only the queue's size tells. A pause found is noted in the line's gaps.
 Settled WatcherState::settle_input(int& queued) {
   using std::chrono::nanoseconds;
   const auto cap = std::chrono::steady_clock::now() + rx_wait_cap;
-  if (queued_input(options.fd, queued) != 0) return Settled::ended;
+  uint64_t offset = 0;
+  if (options.gaps->sample(offset, queued) != 0) return Settled::ended;
+  if (offset != line_offset) {
+    line_offset = offset;
+    line_since = LineGaps::Clock::now();
+  }
   for (;;) {
     const auto left =
         std::chrono::duration_cast<nanoseconds>(cap - std::chrono::steady_clock::now());
@@ -137,10 +156,31 @@ Settled WatcherState::settle_input(int& queued) {
     const int woken = nap(std::min(nanoseconds(rx_quiet_ns.load()), left));
     if (woken < 0 || stopping) return Settled::ended;
     if (woken > 0) continue;  // the line has not been watched for long enough yet
-    int now = 0;
-    if (queued_input(options.fd, now) != 0) return Settled::ended;
-    if (now == queued) return Settled::quiet;
-    queued = now;
+    uint64_t now = 0;
+    if (options.gaps->sample(now, queued) != 0) return Settled::ended;
+    if (now == offset) {
+      note_quiet(offset, line_since);
+      return Settled::quiet;
+    }
+    offset = line_offset = now;
+    line_since = LineGaps::Clock::now();
+  }
+}
+
+// While the user-interface thread has not yet taken in what was handed over: two looks the
+// quiet time apart that find the line at the same offset are a pause, as in settle_input. The
+// offsets count read bytes too, so the reader's progress meanwhile does not matter.
+void WatcherState::watch_line() {
+  if (stopping) return;
+  uint64_t offset = 0;
+  int queued = 0;
+  if (options.gaps->sample(offset, queued) != 0) return;
+  const auto now = LineGaps::Clock::now();
+  if (offset != line_offset) {
+    line_offset = offset;
+    line_since = now;
+  } else if (now - line_since >= std::chrono::nanoseconds(rx_quiet_ns.load())) {
+    note_quiet(offset, line_since);
   }
 }
 
@@ -166,11 +206,30 @@ void WatcherState::watch() {
   uint64_t takes_seen = takes;
   // Input cut at the cap was handed over, and the wait for that hand-over lasted another cap:
   // while the stream goes on, what has come by then is handed over at once, so that a stream
-  // costs this thread one wake-up a chunk (its end waits out the cap, not the quiet time). It
-  // ends with the first look that finds nothing queued.
+  // costs this thread few wake-ups a chunk (its end waits out the cap, not the quiet time). It
+  // ends with the first look that finds nothing queued. A stream that had pauses lately (this
+  // thread was held up, and only seemed to find none) is still looked at through the cap as
+  // often as a pause must last, so that its pauses are noted all the same; one without pauses
+  // costs no wake-up more.
   bool streaming = false;
-  const std::function<void()> wait_cap = [this] { nap(rx_wait_cap); };
+  const std::function<void()> wait_cap = [this] {
+    if (LineGaps::Clock::now() - last_pause > pauses_lately) {
+      nap(rx_wait_cap);
+      return;
+    }
+    const auto end = std::chrono::steady_clock::now() + rx_wait_cap;
+    for (auto now = std::chrono::steady_clock::now(); now < end && !stopping;
+         now = std::chrono::steady_clock::now()) {
+      nap(std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(rx_quiet_ns.load()),
+                                             end - now));
+      watch_line();
+    }
+  };
   const std::function<void()> no_wait;
+  // Looks at the line as often as a pause must last, but only once a hand-over has taken that
+  // long: a prompt user-interface thread costs no wake-up more.
+  HandOver::Waiting watching;
+  watching.call = [this] { watch_line(); };
 
   while (!stopping) {
     const bool sampling = sample_modem || sample_counters || (wants_rx && !rx_armed);
@@ -225,7 +284,9 @@ void WatcherState::watch() {
     const bool rx_event = events.contains(evRxChar) || events.contains(evRx80Full);
     const uint64_t takes_before = takes;
     delivering = true;
-    const bool delivered = deliver(events, rx_event && at_cap ? wait_cap : no_wait);
+    watching.every = std::chrono::nanoseconds(rx_quiet_ns.load());
+    const bool delivered =
+        deliver(events, rx_event && at_cap ? wait_cap : no_wait, rx_event ? &watching : nullptr);
     delivering = false;
     if (!delivered || stopping) return;
     // Takes during the dispatch sent no wake-up (rearm).

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "link/com_types.h"
+#include "link/line_gaps.h"
 
 namespace hxt {
 
@@ -14,7 +15,9 @@ struct WatcherState;
 
 // The watcher of one open port: waits for line events on the device and hands each set of
 // events to the port as its sync method says. It reads nothing itself, and reports received
-// bytes once the line has paused or they have waited long enough, not byte by byte.
+// bytes once the line has paused or they have waited long enough, not byte by byte. Every
+// pause it sees goes into the port's LineGaps, also while it waits for a hand-over, so that a
+// late reader can still tell where the line paused.
 class TComThread {
  public:
   struct Options {
@@ -26,6 +29,8 @@ class TComThread {
     std::function<void(TComEvent)> dispatch_one;  // one event (smWindowSync)
     // Idle time of the line after which received bytes are handed over (receive_quiet_time).
     std::chrono::nanoseconds rx_quiet{std::chrono::milliseconds(1)};
+    // The device's received stream, shared with the port's reader; required.
+    std::shared_ptr<LineGaps> gaps;
   };
 
   // Created on the thread that is to run the hand-overs, not yet watching. Throws

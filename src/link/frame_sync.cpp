@@ -77,7 +77,7 @@ void FrameSync::stop() {
 }
 
 void FrameSync::check_framing() {
-  if (bytes_queued()) {
+  if (bytes_queued() && !line_agrees_with_framing()) {
     Sync_Step();
   } else if (!state_.accepting || !partial_packet_held()) {
     stop_framing_watch();
@@ -104,6 +104,24 @@ bool FrameSync::bytes_queued() {
   }
 }
 
+bool FrameSync::line_paused_after_packet() const {
+  // The packet was cut from the front of the assembler's buffer, which holds the rest of what
+  // the port has read, up to the port's count of bytes taken.
+  const uint64_t taken = port_.bytes_taken();
+  const std::size_t held = assembler_.Buffer().size();
+  return taken >= held && port_.line_quiet_at(taken - held);
+}
+
+bool FrameSync::line_agrees_with_framing() const {
+  const uint64_t taken = port_.bytes_taken();
+  const std::size_t held = assembler_.Buffer().size();
+  if (taken < held) return false;
+  const uint64_t end = taken - held;
+  const std::optional<uint64_t> pause = port_.last_line_pause(end);
+  const auto size = static_cast<uint64_t>(packet_size);
+  return pause && end - *pause <= framing_evidence_packets * size && (end - *pause) % size == 0;
+}
+
 bool FrameSync::partial_packet_held() const {
   // Whole packets behind this one arrived together after a stall and are still in step.
   const auto size = static_cast<std::size_t>(assembler_.Size());
@@ -120,8 +138,10 @@ void FrameSync::framing_timeout() {
     return;
   }
   const std::size_t held = assembler_.Buffer().size();
-  if (held != framing_held_) {
-    // The stream moved on: in step, a packet split where the port paused.
+  if (held != framing_held_ || line_paused_after_packet()) {
+    // The stream moved on: in step, a packet split where the port paused. Or the part held
+    // began right after a pause of the line: the start of the relay's next packet, read with
+    // it by a late turn of this thread each time.
     framing_held_ = held;
     framing_timer_.start();
     return;

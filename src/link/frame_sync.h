@@ -18,6 +18,9 @@ inline constexpr int sync_interval_ms = 100;  // Timer1
 // 16 ms of a USB adapter's latency timer, below the relay's idle time between packets.
 inline constexpr int framing_check_ms = 60;
 inline constexpr int32_t sync_packet_size = 1024;  // while looking for a quiet moment
+// How far back a pause of the line still vouches for the framing: a watcher held up by a busy
+// machine can miss a few pauses, and a cut since then shows as a pause inside a packet.
+inline constexpr uint64_t framing_evidence_packets = 8;
 
 // Where the framing stands.
 struct SyncState {
@@ -47,9 +50,13 @@ class FrameSync {
   void TimeInterval();
   // A packet event arrived (whole or not).
   void packet_seen() { state_.data_seen = true; }
-  // After each handled packet: bytes already queued at the port mean the packet did not end
-  // where the relay's did. The start of another packet left in the assembler means so once it
-  // is still there, the same, framing_check_ms later with the line quiet.
+  // After each handled packet, from within the assembler's delivery: bytes already queued at
+  // the port mean the packet did not end where the relay's did, unless the line agrees with the
+  // framing (the next packet came while this thread was busy): it paused right where the packet
+  // ended, or, when the watcher was kept from seeing that pause, its latest pause seen fell on a
+  // packet boundary of this framing at most framing_evidence_packets before. The start of
+  // another packet left in the assembler means so once it is still there, the same,
+  // framing_check_ms later with the line quiet, unless the line paused right before it.
   void check_framing();
   // Going offline: no more steps or checks until the next Sync_Step.
   void stop();
@@ -59,6 +66,8 @@ class FrameSync {
 
   void stop_framing_watch();
   bool bytes_queued();
+  bool line_agrees_with_framing() const;
+  bool line_paused_after_packet() const;
   bool partial_packet_held() const;
   void framing_timeout();
   // After each chunk the port hands over, once the assembler has taken it: the line has just

@@ -37,16 +37,17 @@ HandOver::~HandOver() {
   delete receiver_;
 }
 
-bool HandOver::run(std::function<void()> job, const std::function<void()>& meanwhile) {
-  return hand(std::move(job), true, meanwhile);
+bool HandOver::run(std::function<void()> job, const std::function<void()>& meanwhile,
+                   const Waiting* waiting) {
+  return hand(std::move(job), true, meanwhile, waiting);
 }
 
 bool HandOver::post(std::function<void()> job) {
-  return hand(std::move(job), false, nullptr);
+  return hand(std::move(job), false, nullptr, nullptr);
 }
 
 bool HandOver::hand(std::function<void()> job, bool await_end,
-                    const std::function<void()>& meanwhile) {
+                    const std::function<void()>& meanwhile, const Waiting* waiting) {
   std::unique_lock lock(mutex_);
   if (closed_) return false;
   pending_ = std::move(job);
@@ -59,7 +60,15 @@ bool HandOver::hand(std::function<void()> job, bool await_end,
     meanwhile();
     lock.lock();
   }
-  changed_.wait(lock, [&] { return state_ == (await_end ? State::done : State::taken); });
+  const auto over = [&] { return state_ == (await_end ? State::done : State::taken); };
+  if (waiting && waiting->call) {
+    while (!changed_.wait_for(lock, waiting->every, over)) {
+      lock.unlock();
+      waiting->call();
+      lock.lock();
+    }
+  }
+  changed_.wait(lock, over);
   state_ = State::idle;
   if (std::exception_ptr error = std::exchange(error_, nullptr)) {
     lock.unlock();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -19,11 +20,20 @@ class HandOver {
   HandOver(const HandOver&) = delete;
   HandOver& operator=(const HandOver&) = delete;
 
+  // What the watcher does while it waits for a job: `call` every `every` until the job is done.
+  // A job done sooner costs no wake-up of its own.
+  struct Waiting {
+    std::chrono::nanoseconds every{0};
+    std::function<void()> call;
+  };
+
   // Watcher side. run() waits until the job has run and rethrows what it threw; meanwhile, if
-  // given, runs on the watcher first, while the job may be running. post() waits only until
-  // the job has been taken, and what it throws goes to the event loop. Both answer false,
-  // running nothing, once the hand-over is closed.
-  bool run(std::function<void()> job, const std::function<void()>& meanwhile = nullptr);
+  // given, runs on the watcher first, while the job may be running, then waiting, if given,
+  // for the rest of the wait. post() waits only until the job has been taken, and what it
+  // throws goes to the event loop. Both answer false, running nothing, once the hand-over is
+  // closed.
+  bool run(std::function<void()> job, const std::function<void()>& meanwhile = nullptr,
+           const Waiting* waiting = nullptr);
   bool post(std::function<void()> job);
   void watcher_finished();
 
@@ -39,7 +49,8 @@ class HandOver {
 
  private:
   enum class State { idle, queued, taken, done };
-  bool hand(std::function<void()> job, bool await_end, const std::function<void()>& meanwhile);
+  bool hand(std::function<void()> job, bool await_end, const std::function<void()>& meanwhile,
+            const Waiting* waiting);
 
   std::mutex mutex_;
   std::condition_variable changed_;

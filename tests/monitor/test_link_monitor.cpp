@@ -20,15 +20,20 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numeric>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "display/value_tables.h"
@@ -751,6 +756,168 @@ TEST_F(LinkMonitorTest, AStreamHandedOverInPiecesThatEndInsidePacketsStaysInStep
   EXPECT_EQ(view_.online.size(), static_cast<std::size_t>(packets));
   EXPECT_EQ(peer_.record().ngr_current, packets);
   EXPECT_TRUE(peer_.ComDataPacket1().Buffer().empty());
+}
+
+// The relay's end of a pty, driven from a thread of its own so that it keeps its timing while
+// the test holds the user-interface thread: each write goes out at its time.
+class ScheduledRelay {
+ public:
+  struct Write {
+    std::chrono::microseconds at;  // from the start
+    std::string bytes;
+  };
+
+  ScheduledRelay(const PtyPair& pty, std::vector<Write> writes)
+      : thread_([this, &pty, writes = std::move(writes)] {
+          const auto start = std::chrono::steady_clock::now();
+          for (const Write& w : writes) {
+            std::this_thread::sleep_until(start + w.at);
+            pty.write(w.bytes);
+          }
+          done_ = true;
+        }) {}
+  ~ScheduledRelay() { thread_.join(); }
+  ScheduledRelay(const ScheduledRelay&) = delete;
+  ScheduledRelay& operator=(const ScheduledRelay&) = delete;
+
+  bool done() const { return done_; }
+
+  // Whole packets, the n-th with NGR current n, one write each, `period` apart: the line pauses
+  // between them.
+  static std::vector<Write> packets(int count, std::chrono::microseconds period) {
+    std::vector<Write> writes;
+    for (int i = 0; i < count; ++i) {
+      writes.push_back({i * period, packet_with(0x07, static_cast<uint8_t>(i + 1))});
+    }
+    return writes;
+  }
+  // The same packets paced at 38400 baud, `period` from start to start, but delivered as a USB
+  // adapter does: what its latency timer has gathered, every `chunk`.
+  static std::vector<Write> chunked(int count, std::chrono::microseconds period,
+                                    std::chrono::microseconds chunk) {
+    using std::chrono::microseconds;
+    std::vector<std::pair<microseconds, char>> bytes;
+    for (int i = 0; i < count; ++i) {
+      const std::string p = packet_with(0x07, static_cast<uint8_t>(i + 1));
+      for (int j = 0; j < packet_size; ++j) {
+        bytes.push_back({i * period + microseconds(j * 10'000'000LL / 38400), p[j]});
+      }
+    }
+    std::vector<Write> writes;
+    for (const auto& [at, byte] : bytes) {
+      const microseconds due = (at / chunk + 1) * chunk;
+      if (writes.empty() || writes.back().at != due) writes.push_back({due, {}});
+      writes.back().bytes += byte;
+    }
+    return writes;
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;  // last: it uses the members above
+};
+
+// The NGR current of every accepted packet, and a hold of the user-interface thread inside the
+// handling of the first, as a slow repaint or datalog write would hold it.
+struct AcceptedCurrents {
+  AcceptedCurrents(LinkMonitor& monitor, std::chrono::milliseconds hold_first)
+      : connection(QObject::connect(&monitor, &LinkMonitor::packet_accepted,
+                                    [this, hold_first](const AcceptedPacket& p) {
+                                      currents.push_back(p.record.ngr_current);
+                                      if (currents.size() == 1) {
+                                        std::this_thread::sleep_for(hold_first);
+                                      }
+                                    })) {}
+  ~AcceptedCurrents() { QObject::disconnect(connection); }
+  AcceptedCurrents(const AcceptedCurrents&) = delete;
+  AcceptedCurrents& operator=(const AcceptedCurrents&) = delete;
+
+  static std::vector<int> from_one_to(int n) {
+    std::vector<int> v(static_cast<std::size_t>(n));
+    std::iota(v.begin(), v.end(), 1);
+    return v;
+  }
+  std::vector<int> currents;
+  QMetaObject::Connection connection;
+};
+
+TEST_F(LinkMonitorTest, AUserInterfaceThreadThatIsLateLosesNoPacketAndKeepsItsFraming) {
+  using std::chrono::milliseconds;
+  // The relay sends a packet every 30 ms; the window is late, in the first packet's handling
+  // alone or also before it takes in what arrived, while the next packets come with the line
+  // pausing between them. Whatever is queued after a packet then is the next packet. (The
+  // pauses are long enough for the watcher to see on a machine busy with other work.)
+  struct Case {
+    milliseconds loop_held;  // the event loop not run at all after the relay starts
+    milliseconds handler_held;
+  };
+  for (const Case c :
+       {Case{milliseconds(0), milliseconds(80)}, Case{milliseconds(100), milliseconds(70)}}) {
+    SCOPED_TRACE(c.loop_held.count());
+    PtyPair pty;
+    connect_to(pty.path());
+    const SyncState& link = peer_.sync();
+    AcceptedCurrents accepted(monitor_, c.handler_held);
+    constexpr int packets = 8;
+    {
+      ScheduledRelay relay(pty, ScheduledRelay::packets(packets, milliseconds(30)));
+      std::this_thread::sleep_for(c.loop_held);
+      ASSERT_TRUE(spin_until([&] { return relay.done(); }));
+      ASSERT_TRUE(spin_until([&] { return link.syncing || accepted.currents.size() >= packets; }));
+    }
+    EXPECT_EQ(accepted.currents, AcceptedCurrents::from_one_to(packets));
+    EXPECT_TRUE(link.accepting);
+    EXPECT_FALSE(link.syncing);
+    EXPECT_TRUE(peer_.ComDataPacket1().Buffer().empty());
+    monitor_.Go_Offline();
+  }
+}
+
+TEST_F(LinkMonitorTest, ACutPacketIsFoundAtOnceThoughTheUserInterfaceThreadIsLate) {
+  using std::chrono::milliseconds;
+  PtyPair pty;
+  connect_to(pty.path());
+  const SyncState& link = peer_.sync();
+  pty.write(packet_with(0x07).substr(0, 10));
+  ASSERT_TRUE(spin_until([&] { return peer_.ComDataPacket1().Buffer().size() == 10; }));
+
+  // Whole packets follow, with pauses, while the handling of the first (the cut one and the
+  // start of the next) holds this thread: the bytes queued behind it are not explained by a
+  // pause where it ended.
+  AcceptedCurrents accepted(monitor_, milliseconds(80));
+  bool resynced_after_first = false;
+  {
+    ScheduledRelay relay(pty, ScheduledRelay::packets(6, milliseconds(30)));
+    ASSERT_TRUE(spin_until([&] { return link.syncing; }));
+    resynced_after_first = accepted.currents.size() == 1;
+    ASSERT_TRUE(spin_until([&] { return relay.done(); }));
+  }
+  EXPECT_TRUE(resynced_after_first) << "found after " << accepted.currents.size() << " packets";
+  ASSERT_TRUE(spin_until([&] { return link.accepting; }));
+  pty.write(packet_with(0x09, 77));
+  ASSERT_TRUE(spin_until([&] { return peer_.record().ngr_current == 77; }));
+  EXPECT_EQ(peer_.record().firmware_version, 9);
+  EXPECT_TRUE(link.accepting);
+}
+
+TEST_F(LinkMonitorTest, AStreamDeliveredIn16MsChunksStaysInStep) {
+  using std::chrono::microseconds;
+  PtyPair pty;
+  connect_to(pty.path());
+  const SyncState& link = peer_.sync();
+  AcceptedCurrents accepted(monitor_, std::chrono::milliseconds(0));
+  // 80 packets/s paced at 38400 baud (6.25 ms idle after each), seen through a 16 ms latency
+  // timer: the pauses the watcher sees are the adapter's, most of them inside packets.
+  constexpr int packets = 80;
+  {
+    ScheduledRelay relay(
+        pty, ScheduledRelay::chunked(packets, microseconds(12'500), microseconds(16'000)));
+    ASSERT_TRUE(spin_until([&] { return relay.done(); }));
+    ASSERT_TRUE(spin_until([&] { return link.syncing || accepted.currents.size() >= packets; }));
+  }
+  EXPECT_EQ(accepted.currents, AcceptedCurrents::from_one_to(packets));
+  EXPECT_TRUE(link.accepting);
+  EXPECT_FALSE(link.syncing);
 }
 
 TEST_F(LinkMonitorTest, TenSilenceTicksKeepTheLinkTheEleventhTakesItOffline) {

@@ -71,6 +71,20 @@ TEST(ParseOptions, EveryOptionReachesItsField) {
   EXPECT_TRUE(r.warnings.empty());
 }
 
+TEST(ParseOptions, AChunkedDeliveryIsPacedAndTakesWholeMilliseconds) {
+  const ParseResult r = parse({"--chunk-ms", "16"});
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  EXPECT_EQ(r.options.chunk_ms, 16);
+  EXPECT_TRUE(r.options.pace);
+  EXPECT_EQ(parse({}).options.chunk_ms, 0);
+  for (const char* bad : {"0", "1001", "2.5", "x", ""}) {
+    EXPECT_EQ(parse({"--chunk-ms", bad}).error,
+              "--chunk-ms must be a whole number of milliseconds from 1 to 1000, not '" +
+                  std::string(bad) + "'")
+        << bad;
+  }
+}
+
 TEST(ParseOptions, RateAboveTheLineIsClampedWithAWarning) {
   for (const char* rate : {"160", "160.5", "1000"}) {
     const ParseResult r = parse({"--rate", rate});

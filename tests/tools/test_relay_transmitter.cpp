@@ -82,5 +82,36 @@ TEST_F(TransmitterTest, PacedBytesArriveWholeAndInOrder) {
   EXPECT_EQ(got, packet);
 }
 
+TEST_F(TransmitterTest, ChunkedBytesKeepTheLineTimingButArriveInFewBursts) {
+  // Three packets on the line 12.5 ms apart, start to start, through a 16 ms latency timer:
+  // 31 ms of line time, so two or three deliveries where plain pacing makes 72.
+  constexpr int64_t chunk_ns = 16'000'000;
+  constexpr int64_t period_ns = 12'500'000;
+  Transmitter tx(*line, true, chunk_ns);
+  std::string sent;
+  const int64_t start = now_ns();
+  for (int p = 0; p < 3; ++p) {
+    std::string packet;
+    for (int i = 0; i < 24; ++i) packet.push_back(static_cast<char>(p * 24 + i));
+    ASSERT_EQ(tx.send(packet, start + (p + 1) * period_ns + chunk_ns, start + p * period_ns),
+              SendResult::complete);
+    sent += packet;
+  }
+  EXPECT_EQ(tx.bytes_written(), 72);
+
+  std::string got;
+  int reads = 0;
+  char buf[256];
+  pollfd p{reader, POLLIN, 0};
+  while (got.size() < sent.size() && poll(&p, 1, 1000) > 0) {
+    const ssize_t n = read(reader, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+    ++reads;
+  }
+  EXPECT_EQ(got, sent);
+  EXPECT_LE(reads, 3);
+}
+
 }  // namespace
 }  // namespace hxt::relay_sim

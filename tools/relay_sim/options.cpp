@@ -113,7 +113,7 @@ ParseResult parse_options(int argc, const char* const* argv) {
       o.print_packets = true;
     } else if (arg == "--variant" || arg == "--firmware" || arg == "--rate" ||
                arg == "--scenario" || arg == "--after" || arg == "--silence-seconds" ||
-               arg == "--seed" || arg == "--count" || arg == "--device") {
+               arg == "--seed" || arg == "--count" || arg == "--device" || arg == "--chunk-ms") {
       const std::optional<std::string> v = value();
       if (!v) return fail(arg + " needs a value");
       if (arg == "--variant") {
@@ -155,6 +155,14 @@ ParseResult parse_options(int argc, const char* const* argv) {
         auto seed = parse_unsigned(*v);
         if (!seed) return fail("--seed must be a whole number from 0, not '" + *v + "'");
         o.scenario.seed = *seed;
+      } else if (arg == "--chunk-ms") {
+        auto chunk = parse_integer(*v, 1, 1000);
+        if (!chunk) {
+          return fail("--chunk-ms must be a whole number of milliseconds from 1 to 1000, not '" +
+                      *v + "'");
+        }
+        o.chunk_ms = static_cast<int>(*chunk);
+        o.pace = true;
       } else if (arg == "--count") {
         auto count = parse_integer(*v, 1, INT64_MAX);
         if (!count)
@@ -197,6 +205,9 @@ Timing:
                          baud) and leaves no idle gap; higher rates are cut to 160 with a warning
   --pace                 write one byte at a time at 38400-baud timing (about 0.26 ms a byte)
                          instead of each packet in one write
+  --chunk-ms N           pace the bytes, but deliver them as a USB serial adapter with an
+                         N ms latency timer does: every N ms (1 to 1000), whatever has come
+                         off the line since, in one write
   --count N              stop after N whole packets (cut packets and garbage not counted);
                          before exiting, wait until the reader has taken every byte (closing
                          a pseudo-terminal throws away what is unread), giving up after 5 s
@@ -244,6 +255,7 @@ Examples:
   hxt8120-relay-sim --variant dx410hv --firmware 12   a DX-410HV with firmware 12
   hxt8120-relay-sim --mrx --scenario trips            an MRX-7410 walking through its flags
   hxt8120-relay-sim --rate 160 --pace --stats         full line rate, paced, with a count
+  hxt8120-relay-sim --rate 80 --chunk-ms 16           paced, through a 16 ms latency timer
   hxt8120-relay-sim --scenario silence --after 40 --silence-seconds 35
                                                       10 s of packets, then 35 s of silence
   hxt8120-relay-sim --scenario cut --after 5 --count 50 --print-packets

@@ -13,6 +13,8 @@ struct Options {
   ScenarioConfig scenario;
   double rate = 4.0;   // packets per second
   bool pace = false;   // bytes at line speed instead of one write per packet
+  int chunk_ms = 0;    // paced bytes delivered every chunk_ms, as a USB adapter does; 0: each
+                       // byte at its time
   int64_t count = -1;  // whole packets to send; -1 runs until a signal
   std::string device;  // empty: a new pseudo-terminal
   bool stats = false;

@@ -37,7 +37,7 @@ std::string format_stats(const SendStats& s) {
 
 void run_simulator(const Options& options, Output& output, SendStats& stats) {
   const Scenario scenario(options.scenario);
-  Transmitter tx(output, options.pace);
+  Transmitter tx(output, options.pace, options.chunk_ms * int64_t{1'000'000});
   const int64_t period = std::llround(1e9 / options.rate);
   int64_t due = now_ns();
   int64_t packets = 0;
@@ -51,7 +51,7 @@ void run_simulator(const Options& options, Output& output, SendStats& stats) {
     // catching up in one burst with no gaps.
     if (const int64_t now = now_ns(); now - due > period) due = now;
 
-    const SendResult result = tx.send(slot.bytes, due + period);
+    const SendResult result = tx.send(slot.bytes, due + period, due);
     stats.bytes_written = tx.bytes_written();
     if (slot.cut) {
       if (result != SendResult::dropped) ++stats.cut_packets;

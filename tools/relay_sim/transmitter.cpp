@@ -71,14 +71,26 @@ bool Transmitter::wait_until(int64_t deadline_ns) {
   return true;
 }
 
-SendResult Transmitter::send(std::string_view bytes, int64_t give_up_ns) {
+int64_t Transmitter::next_tick(int64_t line_ns) const {
+  return epoch_ns_ + ((line_ns - epoch_ns_) / chunk_ns_ + 1) * chunk_ns_;
+}
+
+SendResult Transmitter::send(std::string_view bytes, int64_t give_up_ns, int64_t line_start_ns) {
   size_t done = 0;
-  int64_t start = now_ns();
+  int64_t start = chunk_ns_ > 0 && line_start_ns >= 0 ? line_start_ns : now_ns();
   while (done < bytes.size()) {
     size_t chunk = bytes.size() - done;
     if (pace_) {
+      int64_t due = start + byte_offset_ns(done);
       chunk = 1;
-      const timespec at = to_timespec(start + byte_offset_ns(done));
+      if (chunk_ns_ > 0) {
+        due = next_tick(due);
+        while (done + chunk < bytes.size() &&
+               next_tick(start + byte_offset_ns(done + chunk)) == due) {
+          ++chunk;
+        }
+      }
+      const timespec at = to_timespec(due);
       while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
       }
     }
