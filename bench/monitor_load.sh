@@ -36,76 +36,19 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if [ "$build" = 1 ]; then
-  scripts/setup
-  cmake -S . -B build -G Ninja >/dev/null
-  cmake --build build --parallel "$(nproc)" --target hxt8120-bench-monitor hxt8120-relay-sim
-fi
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() {  # wait_for DESCRIPTION COMMAND...: up to 30 s
-  local what="$1"
-  shift
-  for _ in $(seq 300); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  echo "monitor_load.sh: $what did not happen" >&2
-  exit 1
-}
-
-display=""
-for n in $(seq 90 199); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for "Xvfb start" xdpyinfo -display "$display" >/dev/null 2>&1
-
-socat pty,raw,echo=0,link="$work/relay" pty,raw,echo=0,link="$work/monitor" 2>"$work/socat.log" &
-pids+=($!)
-wait_for "socat start" test -e "$work/relay" -a -e "$work/monitor"
-port=$(readlink -f "$work/monitor")
-
-mkdir -p "$work/config/Norvane" "$work/log"
-mkdir -m 700 "$work/runtime"
-cat >"$work/config/Norvane/HXT8120.conf" <<EOF
-[Preferences]
-use_settings=1
-show_prompt=0
-datalog_enable=1
-save_rate=1
-FileName=$work/log/load
-port=$port
-EOF
-
-DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" \
-  XDG_RUNTIME_DIR="$work/runtime" HXT8120_EXTRA_PORTS="$port" \
-  build/bin/hxt8120-bench-monitor "$port" $((seconds + 120)) >"$work/monitor.out" \
-  2>"$work/monitor.err" &
-monitor=$!
-pids+=("$monitor")
-wait_for "monitor connect" grep -q accepting "$work/monitor.out"
+log_name=load
+source "$(dirname "$0")/monitor_rig.sh"
 
 for _ in $(seq "$hogs"); do
   bash -c 'while :; do :; done' &
   pids+=($!)
 done
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$monitor/stat"; }
 ticks_per_second=$(getconf CLK_TCK)
 ticks0=$(cpu_ticks)
 start=$(date +%s.%N)
 
-build/bin/hxt8120-relay-sim --device "$work/relay" --rate "$rate" "${pace[@]}" \
+build/bin/hxt8120-relay-sim --device "$relay" --rate "$rate" "${pace[@]}" \
   --count $((seconds * rate)) --stats >/dev/null 2>"$work/sim.err"
 sleep 1  # the monitor takes the last bytes
 
