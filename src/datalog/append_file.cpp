@@ -57,8 +57,10 @@ bool append_whole(int fd, std::string_view data) {
   const off_t previous_length = ::lseek(fd, 0, SEEK_END);
   if (previous_length < 0) return false;
   if (write_all(fd, data)) return true;
+  const int error = errno;  // why the write failed, for the caller's report
   while (::ftruncate(fd, previous_length) != 0 && errno == EINTR) {
   }
+  errno = error;
   return false;
 }
 
