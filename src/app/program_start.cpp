@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
@@ -58,6 +59,16 @@ void ProgramStart::add_trends() {
   QAction* trends = view->addAction(QObject::tr("&Trends and Events"));
   trends->setObjectName(QStringLiteral("Trends1"));
   trends->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  QAction* open = new QAction(QObject::tr("&Open Datalog..."), window.File1);
+  open->setObjectName(QStringLiteral("OpenDatalog1"));
+  open->setShortcut(QKeySequence::Open);
+  window.File1->insertAction(window.Exit1, open);
+  QObject::connect(open, &QAction::triggered, &window, [&window] {
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        &window, QObject::tr("Open Datalog"), QString(),
+        QObject::tr("Datalogs (*_[0-9][0-9][0-9][0-9].txt);;All files (*)"));
+    if (!paths.isEmpty()) TrendsWindow::open_datalogs(paths, &window);
+  });
   QObject::connect(trends, &QAction::triggered, trends_window_.get(), [this] {
     trends_window_->update_units(window_->unit_variant());
     trends_window_->show();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 namespace hxt {
 
@@ -11,14 +14,19 @@ class TrendsPage;
 struct ColorScheme;
 struct WorkingSettings;
 
-// The live trends and the event list of the running link, in a window of their own beside the
-// main window: what the feed recorded, rendered once a second while shown. A new trip raises
-// the main window's attention.
+// Trends and the event list in a window of their own beside the main window: either the
+// running link's, as the feed records them, rendered once a second while shown (a new trip
+// raises the main window's attention), or past datalogs read back.
 class TrendsWindow : public QWidget {
   Q_OBJECT
 
  public:
   TrendsWindow(TrendFeed& feed, const WorkingSettings& settings, QWidget* alert_owner);
+  ~TrendsWindow() override;
+
+  // Reads the datalog files into a window of their own (deleted when closed); tells the user
+  // about files that could not be read and damaged lines that were skipped.
+  static TrendsWindow* open_datalogs(const QStringList& paths, QWidget* owner);
 
   TrendsPage* trends() const { return trends_; }
   EventList* events() const { return events_; }
@@ -28,8 +36,12 @@ class TrendsWindow : public QWidget {
   void set_colors(const ColorScheme& scheme);
 
  private:
-  TrendFeed& feed_;
-  const WorkingSettings& settings_;
+  struct PastData;
+  explicit TrendsWindow(std::unique_ptr<PastData> past);
+  void build();
+
+  std::unique_ptr<PastData> past_;
+  const WorkingSettings* settings_ = nullptr;
   TrendsPage* trends_ = nullptr;
   EventList* events_ = nullptr;
   QTimer refresh_;
