@@ -86,6 +86,7 @@ void check_start(const PreferencesRecord& stored, const std::string& factory_nam
     WorkingSettings factory;
     factory.FileName = factory_name;
     factory.show_prompt = stored.show_prompt;
+    factory.auto_reconnect = stored.auto_reconnect;
     check(s == factory, "factory start took a stored value");
     return;
   }

@@ -27,6 +27,7 @@
 #include "display/value_tables.h"
 #include "link/port_entry.h"
 #include "monitor/link_monitor.h"
+#include "monitor/reconnector.h"
 #include "settings/preferences_store.h"
 #include "settings/program_settings_dialog.h"
 
@@ -49,6 +50,7 @@ TMainForm::TMainForm(QWidget* parent)
   Status_P = new StatusBar(Client_P);
   pages_ = std::make_unique<PageSet>(*Main_Panel, *Detail_Panel, *Status_P);
   link_ = std::make_unique<LinkMonitor>(settings_);
+  reconnector_ = std::make_unique<Reconnector>(*link_);
 
   build_menu();
   connect_controls();
@@ -88,6 +90,7 @@ TMainForm::TMainForm(QWidget* parent)
 
 // The port closes while the window it reports to is still whole.
 TMainForm::~TMainForm() {
+  reconnector_.reset();
   link_.reset();
 }
 
@@ -137,6 +140,7 @@ void TMainForm::apply_start_preferences() {
 
   Find_Comports();
   select_stored_port();
+  apply_reconnect_setting();
 }
 
 void TMainForm::select_stored_port() {

@@ -47,6 +47,7 @@ namespace hxt {
 
 class DetailsPage;
 class LinkMonitor;
+class Reconnector;
 struct AcceptedPacket;
 struct MonitorMessage;
 class MainPage;
@@ -127,6 +128,9 @@ class TMainForm : public QMainWindow {
   void set_status_panels_enabled(bool enabled);
   void show_message(const MonitorMessage& message);
   void show_datalog_failure(const QString& reason);
+  // With "Reconnect automatically": failures reach the status bar instead of a box, and the
+  // port is opened again when it returns.
+  void apply_reconnect_setting();
 
   // Page operations over both pages and the status bar.
   void apply_variant_labels();  // ends with update_system_panels
@@ -171,6 +175,7 @@ class TMainForm : public QMainWindow {
 
   std::unique_ptr<PageSet> pages_;
   std::unique_ptr<LinkMonitor> link_;
+  std::unique_ptr<Reconnector> reconnector_;
 
   friend class MainFormPeer;
 };

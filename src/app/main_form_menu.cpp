@@ -99,6 +99,7 @@ void TMainForm::VoltageSetting1Click() {
 
 void TMainForm::ProgramSettings1Click() {
   run_program_settings(this, settings_, colors_.background);
+  apply_reconnect_setting();
 }
 
 void TMainForm::Help2Click() {

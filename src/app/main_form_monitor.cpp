@@ -16,6 +16,7 @@
 #include "display/status_bar.h"
 #include "display/value_tables.h"
 #include "monitor/link_monitor.h"
+#include "monitor/reconnector.h"
 
 namespace hxt {
 
@@ -52,6 +53,20 @@ void TMainForm::connect_monitor() {
   connect(link, &LinkMonitor::datalog_failed, this, &TMainForm::show_datalog_failure);
   connect(link, &LinkMonitor::datalog_recovered, this, &TMainForm::show_datalog_state);
   connect(link, &LinkMonitor::hint_changed, Status_P, &StatusBar::set_link_hint);
+  // Without a box (reconnecting by itself), what went wrong stays on the indicator.
+  connect(link, &LinkMonitor::link_lost, this, [this](const QString& reason) {
+    if (settings_.auto_reconnect) {
+      Status_P->set_link_hint(tr("Communications lost (%1); reconnecting").arg(reason));
+    }
+  });
+  connect(link, &LinkMonitor::connect_failed, this, [this](const QString& reason) {
+    if (settings_.auto_reconnect) {
+      Status_P->set_link_hint(QString(reason).replace('\n', ' ') + tr("; trying again"));
+    }
+  });
+  connect(link, &LinkMonitor::net_status_changed, this, [this](NetStatus status) {
+    if (status == NetStatus::Online && settings_.auto_reconnect) Status_P->set_link_hint({});
+  });
 }
 
 bool TMainForm::link_in_step() const {
@@ -59,8 +74,18 @@ bool TMainForm::link_in_step() const {
 }
 
 void TMainForm::Comm_ButtonClick() {
-  link_->Comm_ButtonClick(port_text());
+  if (settings_.auto_reconnect && !link_->link_enabled()) {
+    reconnector_->keep_up(port_text());
+  } else {
+    reconnector_->stop();
+    link_->Comm_ButtonClick(port_text());
+  }
   settings_.port = port_text();
+}
+
+void TMainForm::apply_reconnect_setting() {
+  link_->set_unattended(settings_.auto_reconnect);
+  if (!settings_.auto_reconnect) reconnector_->stop();
 }
 
 void TMainForm::comport_CBChange() {

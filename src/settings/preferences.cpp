@@ -22,7 +22,7 @@ PreferenceValue integer(const char* name, int32_t R::*member) {
   return {name, PreferenceKind::integer, nullptr, nullptr, member};
 }
 
-const std::array<PreferenceValue, 23> values_table = {
+const std::array<PreferenceValue, 24> values_table = {
     text("port", &R::port),
     text("FileName", &R::FileName),
     boolean("datalog_enable", &R::datalog_enable),
@@ -46,6 +46,8 @@ const std::array<PreferenceValue, 23> values_table = {
     integer("ef_connection", &R::ef_connection),
     integer("ct_primary", &R::ct_primary),
     integer("ct_secondary", &R::ct_secondary),
+    // Added after the relay's values, so that a file written before it reads as it did.
+    boolean("auto_reconnect", &R::auto_reconnect),
 };
 
 const PreferencesRecord read_defaults{};
@@ -129,7 +131,9 @@ StartPreferences apply_at_start(const PreferencesRecord& stored, const std::stri
                                 int highest_variant_index) {
   StartPreferences start;
   WorkingSettings& s = start.settings;
+  // How the program behaves is kept even when the relay's values start from their defaults.
   s.show_prompt = stored.show_prompt;
+  s.auto_reconnect = stored.auto_reconnect;
   if (stored.use_settings) {
     s = stored;
     if (datalog_base_name_fault(s.FileName) != BaseNameFault::none) s.FileName = factory_name;

@@ -17,7 +17,9 @@ TSettings_F::TSettings_F(QWidget* owner, WorkingSettings& settings, const QColor
       save_RB(new QRadioButton(QStringLiteral("On exit, remember values for next time"), this)),
       defaults_RB(new QRadioButton(QStringLiteral("Use default values next time"), this)),
       ok_B(new QPushButton(QStringLiteral("OK"), this)),
-      show_prompt_CB(new QCheckBox(QStringLiteral("Always show this prompt"), this)) {
+      show_prompt_CB(new QCheckBox(QStringLiteral("Always show this prompt"), this)),
+      auto_reconnect_CB(new QCheckBox(
+          QStringLiteral("&Reconnect automatically after a communications loss"), this)) {
   setObjectName(QStringLiteral("Settings_F"));
   setWindowTitle(QStringLiteral("Program Settings"));
   set_background_color(this, background);
@@ -26,6 +28,7 @@ TSettings_F::TSettings_F(QWidget* owner, WorkingSettings& settings, const QColor
   defaults_RB->setObjectName(QStringLiteral("defaults_RB"));
   ok_B->setObjectName(QStringLiteral("ok_B"));
   show_prompt_CB->setObjectName(QStringLiteral("show_prompt_CB"));
+  auto_reconnect_CB->setObjectName(QStringLiteral("auto_reconnect_CB"));
   ok_B->setDefault(true);
 
   auto* ok_row = new QHBoxLayout;
@@ -39,10 +42,12 @@ TSettings_F::TSettings_F(QWidget* owner, WorkingSettings& settings, const QColor
   layout->addWidget(defaults_RB);
   layout->addLayout(ok_row);
   layout->addWidget(show_prompt_CB);
+  layout->addWidget(auto_reconnect_CB);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   (settings.use_settings ? save_RB : defaults_RB)->setChecked(true);
   show_prompt_CB->setChecked(settings.show_prompt);
+  auto_reconnect_CB->setChecked(settings.auto_reconnect);
   ok_B->setFocus();
 
   connect(ok_B, &QPushButton::clicked, this, &TSettings_F::ok_BClick);
@@ -50,6 +55,7 @@ TSettings_F::TSettings_F(QWidget* owner, WorkingSettings& settings, const QColor
 
 void TSettings_F::ok_BClick() {
   settings_.show_prompt = show_prompt_CB->isChecked();
+  settings_.auto_reconnect = auto_reconnect_CB->isChecked();
   settings_.use_settings = save_RB->isChecked();
   accept();
 }

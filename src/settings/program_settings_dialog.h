@@ -27,6 +27,7 @@ class TSettings_F : public QDialog {
   QRadioButton* defaults_RB;
   QPushButton* ok_B;
   QCheckBox* show_prompt_CB;
+  QCheckBox* auto_reconnect_CB;
 };
 
 // Shows the dialog modally for one showing; OK writes use_settings and show_prompt back.

@@ -22,6 +22,8 @@ struct WorkingSettings {
   bool ct_selected = false;
   bool voltage_selected = false;
   bool show_prompt = true;
+  // After a communications loss or an unplugged adapter, open the port again by itself.
+  bool auto_reconnect = false;
   bool use_settings = false;
   int32_t voltage = 0;
   int32_t save_rate = 5;

@@ -11,10 +11,12 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -559,6 +561,51 @@ TEST_F(MonitorTest, PortHeldByAnotherProgramCannotBeOpened) {
   holder.waitForFinished();
   ::close(slave);
   ::close(master);
+}
+
+// "Reconnect automatically": an adapter unplugged (socat's pair, standing for it, ended) shows in
+// the status bar instead of a box, and the link comes back by itself when the adapter does.
+TEST_F(MonitorTest, WithAutomaticReconnectAnUnpluggedAdapterComesBackWithoutABox) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString relay = dir.path() + "/relay";
+  const QString simdev = dir.path() + "/simdev";
+  QProcess socat, sim;
+  const auto plug_in = [&] {
+    socat.start("socat",
+                {"pty,link=" + relay + ",raw,echo=0", "pty,link=" + simdev + ",raw,echo=0"});
+    ASSERT_TRUE(socat.waitForStarted());
+    ASSERT_TRUE(wait_until([&] { return QFile::exists(relay) && QFile::exists(simdev); }));
+    sim.start(QCoreApplication::applicationDirPath() + "/hxt8120-relay-sim",
+              {"--device", simdev, "--rate", "20"});
+    ASSERT_TRUE(sim.waitForStarted());
+  };
+  window_->working_settings().auto_reconnect = true;
+  window_->apply_reconnect_setting();
+  plug_in();
+  connect_to(relay);
+  ASSERT_TRUE(wait_until([this] { return displaying(); }));
+
+  sim.kill();
+  sim.waitForFinished();
+  socat.terminate();
+  socat.waitForFinished();
+  PanelButton* netstatus = window_->Status_P->netstatus_P;
+  ASSERT_TRUE(wait_until([&] { return netstatus->text() != "ONLINE"; }));
+  ASSERT_TRUE(wait_until([&] { return netstatus->toolTip().contains("reconnecting"); }));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  window_->Status_P->version_P->clear();
+  plug_in();
+  EXPECT_TRUE(wait_until([&] { return netstatus->text() == "ONLINE" && displaying(); }));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(netstatus->toolTip().isEmpty());
+  window_->Comm_ButtonClick();
+  EXPECT_FALSE(MainFormPeer(*window_).link().link_enabled());
+  sim.kill();
+  sim.waitForFinished();
+  socat.terminate();
+  socat.waitForFinished();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ inline PreferencesRecord distinct_record() {
   r.ct_selected = true;
   r.voltage_selected = true;
   r.show_prompt = false;
+  r.auto_reconnect = true;
   r.use_settings = true;
   r.Top = -40;
   r.Left = 1210;

@@ -61,6 +61,7 @@ TEST(PreferenceValues, NamesAndKindsInRecordOrder) {
       {"ef_connection", K::integer},
       {"ct_primary", K::integer},
       {"ct_secondary", K::integer},
+      {"auto_reconnect", K::boolean},
   };
   std::vector<std::pair<std::string, PreferenceKind>> actual;
   for (const PreferenceValue& v : preference_values()) actual.emplace_back(v.name, v.kind);

@@ -83,6 +83,28 @@ TEST(ProgramSettingsDialog, OkWritesTheChoiceAndThePrompt) {
   EXPECT_EQ(settings.voltage, 7);
 }
 
+TEST(ProgramSettingsDialog, OkWritesTheAutomaticReconnectAndEscapeDoesNot) {
+  for (const bool ok : {true, false}) {
+    WorkingSettings settings;
+    ASSERT_FALSE(settings.auto_reconnect) << "off unless the user turns it on";
+    on_modal(named("Settings_F"), [ok](QWidget* dialog) {
+      auto* box = dialog->findChild<QCheckBox*>("auto_reconnect_CB");
+      ASSERT_TRUE(box);
+      EXPECT_EQ(box->text(), "&Reconnect automatically after a communications loss");
+      EXPECT_FALSE(box->isChecked());
+      click(dialog, "auto_reconnect_CB");
+      if (ok) {
+        click(dialog, "ok_B");
+      } else {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(dialog, &escape);
+      }
+    });
+    run_program_settings(nullptr, settings, window_colour);
+    EXPECT_EQ(settings.auto_reconnect, ok);
+  }
+}
+
 TEST(ProgramSettingsDialog, OkWithoutChangesKeepsTheValues) {
   for (const bool use : {false, true}) {
     WorkingSettings settings;
