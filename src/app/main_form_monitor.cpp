@@ -90,7 +90,6 @@ void TMainForm::apply_reconnect_setting() {
 
 void TMainForm::comport_CBChange() {
   link_->comport_CBChange(port_text());
-  settings_changed_ = true;
 }
 
 void TMainForm::comport_CBDropDown() {

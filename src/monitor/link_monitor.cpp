@@ -24,6 +24,13 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+// The entry the offline selector shows for a unit variant; -1 when it offers none.
+int selector_entry(int32_t unit_variant) {
+  return unit_variant >= 0 && unit_variant < static_cast<int32_t>(offline_unit_names.size())
+             ? unit_variant
+             : -1;
+}
+
 QString qt_string(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -202,7 +209,7 @@ void LinkMonitor::Go_Offline() {
   emit unit_selector_visible_changed(true);
   const int32_t last = pipeline_.counters().last_variant;
   emit unit_selector_selected(last);
-  selector_index_ = last >= 0 && last < static_cast<int32_t>(offline_unit_names.size()) ? last : -1;
+  selector_index_ = selector_entry(last);
   // The selector offers no entry for a DX-410HV or DX-410AU: keep the captions of the unit
   // just seen.
   pipeline_.set_unit(selector_index_ >= 0                         ? selector_index_
@@ -225,8 +232,7 @@ void LinkMonitor::set_start_unit(int32_t unit_variant) {
   pipeline_.set_unit(unit_variant, pipeline_.record().model_flag);
   pipeline_.set_last_variant(unit_variant);
   emit unit_selector_selected(unit_variant);
-  selector_index_ =
-      unit_variant < static_cast<int32_t>(offline_unit_names.size()) ? unit_variant : -1;
+  selector_index_ = selector_entry(unit_variant);
   emit unit_changed(unit_variant, pipeline_.record().model_flag);
 }
 
@@ -236,9 +242,8 @@ void LinkMonitor::ComDataPacket1Packet(const std::string& packet) {
     const LinkSession::Ticket ticket = session_.ticket();
     pipeline_.accept(packet);
     flash_.packet_read();
-    emit packet_accepted(AcceptedPacket{packet, pipeline_.record(),
-                                        pipeline_.counters().packet_count,
-                                        QDateTime::currentDateTime()});
+    emit packet_accepted(
+        AcceptedPacket{packet, pipeline_.record(), pipeline_.counters().packet_count});
     if (!session_.still(ticket)) return;
     show_packet(ticket);
     if (!session_.still(ticket)) return;

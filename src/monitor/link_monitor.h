@@ -18,7 +18,6 @@
  * Nothing here asks its listeners for anything.
  */
 
-#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -67,7 +66,6 @@ struct AcceptedPacket {
   std::string bytes;    // the 24 bytes as received
   StatusRecord record;  // decoded; its unit and texts are those of the last shown packet
   int32_t packet_count = 0;
-  QDateTime time;
 };
 
 class LinkMonitor : public QObject {
