@@ -18,7 +18,7 @@
 #include "app/product.h"
 #include "app/trends_window.h"
 #include "display/main_page.h"
-#include "link/cport_domain.h"
+#include "link/message_catalogue.h"
 #include "monitor/trend_feed.h"
 
 namespace hxt {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "link/ecom_port.h"
+#include "link/com_error.h"
 
 namespace hxt {
 

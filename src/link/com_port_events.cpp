@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "link/com_port.h"
-#include "link/ecom_port.h"
+#include "link/com_error.h"
 
 namespace hxt {
 

@@ -1,6 +1,6 @@
 #include "link/frame_sync.h"
 
-#include "link/ecom_port.h"
+#include "link/com_error.h"
 
 namespace hxt {
 

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "link/ecom_port.h"
+#include "link/com_error.h"
 #include "link/port_entry.h"
 #include "link/port_holders.h"
 #include "link/port_list.h"

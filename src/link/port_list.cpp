@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "link/ecom_port.h"
+#include "link/com_error.h"
 
 namespace hxt {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "datalog/datalog_writer.h"
 #include "display/value_tables.h"
-#include "link/ecom_port.h"
+#include "link/com_error.h"
 #include "link/port_entry.h"
 #include "link/port_holders.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "link/ecom_port.h"
+#include "link/com_error.h"
 #include "serial_test_support.h"
 
 namespace hxt {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "link/com_port.h"
-#include "link/ecom_port.h"
+#include "link/com_error.h"
 #include "serial_test_support.h"
 
 namespace hxt {

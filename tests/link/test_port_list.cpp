@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "link/ecom_port.h"
+#include "link/com_error.h"
 
 namespace hxt {
 namespace {

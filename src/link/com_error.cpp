@@ -1,4 +1,4 @@
-#include "link/ecom_port.h"
+#include "link/com_error.h"
 
 #include <libintl.h>
 

@@ -1,4 +1,4 @@
-#include "link/cport_domain.h"
+#include "link/message_catalogue.h"
 
 #include <libintl.h>
 

@@ -1,4 +1,4 @@
-#include "link/ecom_port.h"
+#include "link/com_error.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "link/cport_domain.h"
+#include "link/message_catalogue.h"
 
 namespace hxt {
 namespace {
