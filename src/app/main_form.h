@@ -34,6 +34,7 @@
 #include "app/product.h"
 #include "display/colors.h"
 #include "display/page_set.h"
+#include "display/refresh_pacer.h"
 #include "link/net_status.h"
 #include "link/status_record.h"
 #include "settings/preferences.h"
@@ -124,6 +125,7 @@ class TMainForm : public QMainWindow {
   void set_unit_selector(int index);
   void accept_packet(const AcceptedPacket& packet);
   void refresh_pages(const StatusRecord& record, int32_t packet_count);
+  void render_pages();
   void clear_display();
   void set_status_panels_enabled(bool enabled);
   void show_message(const MonitorMessage& message);
@@ -170,12 +172,15 @@ class TMainForm : public QMainWindow {
   bool settings_damaged_ = false;
   bool settings_changed_ = false;  // asked about at exit when show_prompt is set
   StatusRecord record_;            // the last packet accepted, with the unit shown
+  StatusRecord shown_record_;      // the latest packet to show, drawn when the pacer says
+  int32_t shown_count_ = 0;
   std::string stored_file_name_;   // with a run's datalog folder: the name to save at exit
   std::string run_file_name_;
 
   std::unique_ptr<PageSet> pages_;
   std::unique_ptr<LinkMonitor> link_;
   std::unique_ptr<Reconnector> reconnector_;
+  std::unique_ptr<RefreshPacer> page_pacer_;
 
   friend class MainFormPeer;
 };

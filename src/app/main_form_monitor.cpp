@@ -134,14 +134,21 @@ void TMainForm::accept_packet(const AcceptedPacket& packet) {
 
 void TMainForm::refresh_pages(const StatusRecord& record, int32_t packet_count) {
   record_ = record;
+  shown_record_ = record;
+  shown_count_ = packet_count;
+  page_pacer_->request();
+}
+
+void TMainForm::render_pages() {
   apply_variant_labels();
-  pages_->write_values(record_, settings_);
-  pages_->set_version_text(record_.firmware_version);
-  pages_->set_packet_count(packet_count);
+  pages_->write_values(shown_record_, settings_);
+  pages_->set_version_text(shown_record_.firmware_version);
+  pages_->set_packet_count(shown_count_);
   values_shown_ = true;
 }
 
 void TMainForm::clear_display() {
+  page_pacer_->cancel();
   pages_->clear_display();
   values_shown_ = false;
 }
@@ -175,6 +182,7 @@ void TMainForm::show_datalog_failure(const QString& reason) {
 // The system parameter dialogs change what the two metered rows show; values on display are
 // rewritten at once instead of waiting for the next packet.
 void TMainForm::refresh_metered_values() {
+  convert_record(shown_record_, settings_);  // a drawing still due shows the new values too
   if (!values_shown_) return;
   convert_record(record_, settings_);
   pages_->write_values(record_, settings_);

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QWidget>
+#include <optional>
 #include <string_view>
 
 #include "display/field_style.h"
@@ -92,25 +93,36 @@ QString value_text(const PageRow& row, const StatusRecord& r, const WorkingSetti
   return {};
 }
 
-bool row_reports_alarm(const PageRow& row, const StatusRecord& record) {
-  int32_t bits = 0;
-  FlagByte byte = FlagByte::TripStatus;
-  switch (row.source) {
+namespace {
+
+// The flag byte a bit row reads; none for rows that show no trip, set-point or Port H bit.
+std::optional<FlagByte> alarm_byte(RowSource source) {
+  switch (source) {
     case RowSource::TripStatusBit:
-      bits = record.trip_status;
-      break;
+      return FlagByte::TripStatus;
     case RowSource::SetpointStatusBit:
-      bits = record.setpoint_status;
-      byte = FlagByte::SetpointStatus;
-      break;
+      return FlagByte::SetpointStatus;
     case RowSource::PortHBit:
-      bits = record.port_h;
-      byte = FlagByte::PortH;
-      break;
+      return FlagByte::PortH;
     default:
-      return false;
+      return std::nullopt;
   }
-  return flag_bit_alarm(byte, row.bit, ((bits >> row.bit) & 1) != 0);
+}
+
+}  // namespace
+
+bool row_reports_alarm(const PageRow& row, const StatusRecord& record) {
+  const std::optional<FlagByte> byte = alarm_byte(row.source);
+  if (!byte) return false;
+  int32_t bits = record.trip_status;
+  if (*byte == FlagByte::SetpointStatus) bits = record.setpoint_status;
+  if (*byte == FlagByte::PortH) bits = record.port_h;
+  return flag_bit_alarm(*byte, row.bit, ((bits >> row.bit) & 1) != 0);
+}
+
+bool row_can_alarm(const PageRow& row) {
+  const std::optional<FlagByte> byte = alarm_byte(row.source);
+  return byte && (flag_bit_alarm(*byte, row.bit, true) || flag_bit_alarm(*byte, row.bit, false));
 }
 
 void set_base_captions(const PageRowWidgets& rows) {
@@ -132,7 +144,9 @@ void write_values(const PageRowWidgets& rows, const StatusRecord& record,
                   const WorkingSettings& settings) {
   for (const RowWidgets& w : rows) {
     w.value->setText(value_text(*w.row, record, settings));
-    set_alarm(w.value, row_reports_alarm(*w.row, record));
+    // Looking up a field's alarm state is dear at one packet per field; only bit rows that
+    // can report one are looked at (the others are cleared with the display).
+    if (row_can_alarm(*w.row)) set_alarm(w.value, row_reports_alarm(*w.row, record));
   }
 }
 

@@ -37,6 +37,8 @@ QString value_text(const PageRow& row, const StatusRecord& record, const Working
 // True when the row shows a bit that reports a trip or a fault in this record ("Trip", "Error",
 // "Internal Fault", "Fault" in the trip status, set-point status or Port H).
 bool row_reports_alarm(const PageRow& row, const StatusRecord& record);
+// True when some state of the row's bit reports a trip or a fault.
+bool row_can_alarm(const PageRow& row);
 
 void set_base_captions(const PageRowWidgets& rows);
 // Captions and visibility of one unit variant (0-2); a hidden row keeps its place.

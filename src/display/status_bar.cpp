@@ -90,20 +90,26 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
 }
 
 void StatusBar::set_net_status(NetStatus status) {
+  // Sent with every packet: an indicator set again to what it shows would repaint for nothing.
+  QString text;
+  QColor color;
   switch (status) {
     case NetStatus::Offline:
-      netstatus_P->setText(QStringLiteral("OFFLINE"));
-      set_indicator(netstatus_P, indicator_red);
+      text = QStringLiteral("OFFLINE");
+      color = indicator_red;
       break;
     case NetStatus::Connecting:
-      netstatus_P->setText(QStringLiteral("Connecting"));
-      set_indicator(netstatus_P, indicator_yellow);
+      text = QStringLiteral("Connecting");
+      color = indicator_yellow;
       break;
     case NetStatus::Online:
-      netstatus_P->setText(QStringLiteral("ONLINE"));
-      set_indicator(netstatus_P, indicator_lime);
+      text = QStringLiteral("ONLINE");
+      color = indicator_lime;
       break;
   }
+  if (netstatus_P->text() == text) return;
+  netstatus_P->setText(text);
+  set_indicator(netstatus_P, color);
 }
 
 void StatusBar::set_datalog_state(bool datalog_enable) {

@@ -8,18 +8,29 @@ ActivityFlash::ActivityFlash() {
 }
 
 void ActivityFlash::Flash_Update() {
-  emit read_text_changed(QString());
-  emit save_text_changed(QString());
+  // Both panels blank, then at most one of them lit: only what results is sent, and only
+  // when it differs from what the panels show, so a steady stream repaints nothing here.
+  QString read;
+  QString save;
   if (!LED_Timer_.isActive()) LED_Timer_.start();
   if (read_flash_) {
     read_flash_ = false;
-    emit read_text_changed(QStringLiteral("READING"));
+    read = QStringLiteral("READING");
   } else if (save_flash_) {
     save_flash_ = false;
-    emit save_text_changed(QStringLiteral("SAVING"));
+    save = QStringLiteral("SAVING");
   } else {
     LED_Timer_.stop();
   }
+  show(read_text_, read, &ActivityFlash::read_text_changed);
+  show(save_text_, save, &ActivityFlash::save_text_changed);
+}
+
+void ActivityFlash::show(QString& shown, const QString& text,
+                         void (ActivityFlash::*changed)(const QString&)) {
+  if (shown == text) return;  // the panels start blank, as read_text_ and save_text_ do
+  shown = text;
+  emit(this->*changed)(text);
 }
 
 }  // namespace hxt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 namespace hxt {
@@ -28,7 +29,11 @@ class ActivityFlash : public QObject {
   void save_text_changed(const QString& text);
 
  private:
+  void show(QString& shown, const QString& text, void (ActivityFlash::*changed)(const QString&));
+
   QTimer LED_Timer_;
+  QString read_text_;  // what the panels were last sent
+  QString save_text_;
   bool read_flash_ = false;
   bool save_flash_ = false;
 };
