@@ -51,10 +51,10 @@ TMainForm::TMainForm(QWidget* parent)
   pages_ = std::make_unique<PageSet>(*Main_Panel, *Detail_Panel, *Status_P);
   link_ = std::make_unique<LinkMonitor>(settings_);
   reconnector_ = std::make_unique<Reconnector>(*link_);
-  // 25 drawings a second at most: a fast stream repainted per packet costs more than all the
-  // rest of its handling, and no eye follows it.
+  // Ten drawings a second at most: a relay's four packets a second each show at once, while
+  // a fast stream repainted per packet would cost more than all the rest of its handling.
   page_pacer_ = std::make_unique<RefreshPacer>([this] { render_pages(); },
-                                               std::chrono::milliseconds(40), this);
+                                               std::chrono::milliseconds(100), this);
 
   build_menu();
   connect_controls();
