@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "relay_sim/pty_output.h"
+#include "relay_sim/output.h"
 
 namespace hxt::relay_sim {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 class TransmitterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    line = PtyOutput::open();
+    line = Output::open_pty();
     reader = ::open(line->path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
   }
@@ -39,7 +39,7 @@ class TransmitterTest : public ::testing::Test {
     return got;
   }
 
-  std::unique_ptr<PtyOutput> line;
+  std::unique_ptr<Output> line;
   int reader = -1;
 };
 

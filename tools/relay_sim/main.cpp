@@ -9,8 +9,7 @@
 #include <memory>
 
 #include "relay_sim/options.h"
-#include "relay_sim/pty_output.h"
-#include "relay_sim/serial_output.h"
+#include "relay_sim/output.h"
 #include "relay_sim/simulator.h"
 #include "relay_sim/stop_signal.h"
 
@@ -46,12 +45,9 @@ int main(int argc, char** argv) {
   rs::SendStats stats;
   int status = 0;
   try {
-    std::unique_ptr<rs::Output> output;
-    if (options.device.empty()) {
-      output = rs::PtyOutput::open();
-    } else {
-      output = rs::SerialOutput::open(options.device);
-    }
+    const std::unique_ptr<rs::Output> output = options.device.empty()
+                                                   ? rs::Output::open_pty()
+                                                   : rs::Output::open_serial(options.device);
     std::printf("%s\n", output->path().c_str());
     std::fflush(stdout);
     rs::run_simulator(options, *output, stats);
