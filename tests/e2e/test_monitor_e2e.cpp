@@ -3,7 +3,9 @@
 // what the pages show checks the program's decoding and tables from outside.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -11,6 +13,7 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -18,13 +21,18 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main_form.h"
@@ -367,6 +375,33 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
   return parts;
 }
 
+// The 21 columns of the line the datalog writes for the steady scenario's packet `head`.
+std::vector<std::string> steady_line(const std::string& time, int head) {
+  static const rs::Scenario scenario{rs::ScenarioConfig{}};
+  const rs::RelayFields f = scenario.fields(head);
+  return {time,
+          "0.4",
+          "15",
+          "1.4",
+          std::to_string(f.ngr_cal),
+          std::to_string(f.ngr_current),
+          std::to_string(f.ngr_voltage),
+          std::to_string(f.ngr_change),
+          "1",
+          "51",
+          std::to_string(head),
+          "1",
+          "3",
+          "5",
+          "2",
+          "51",
+          "00",
+          "00",
+          "33",
+          "40",
+          "20"};
+}
+
 TEST_F(MonitorTest, ConnectWritesAHeaderBlockThenOneLineForEverySecondPacket) {
   const fs::path folder = environment().data_dir / "datalog";
   fs::create_directories(folder);
@@ -408,7 +443,6 @@ TEST_F(MonitorTest, ConnectWritesAHeaderBlockThenOneLineForEverySecondPacket) {
             "\tTrip Status (hex)\tSetPoint Status (hex)\tPort A (hex)\tPort G (hex)"
             "\tPort H (hex)");
 
-  rs::Scenario scenario{rs::ScenarioConfig{}};
   int previous_head = -1;
   for (std::size_t i = 3; i < lines.size(); ++i) {
     const std::vector<std::string> cols = split(lines[i], "\t");
@@ -416,28 +450,7 @@ TEST_F(MonitorTest, ConnectWritesAHeaderBlockThenOneLineForEverySecondPacket) {
     EXPECT_EQ(cols[0].size(), 8u) << lines[i];
     EXPECT_EQ(cols[0][2], ':');
     const int head = std::stoi(cols[10]);
-    const rs::RelayFields f = scenario.fields(head);
-    const std::vector<std::string> expected{cols[0],
-                                            "0.4",
-                                            "15",
-                                            "1.4",
-                                            std::to_string(f.ngr_cal),
-                                            std::to_string(f.ngr_current),
-                                            std::to_string(f.ngr_voltage),
-                                            std::to_string(f.ngr_change),
-                                            "1",
-                                            "51",
-                                            std::to_string(head),
-                                            "1",
-                                            "3",
-                                            "5",
-                                            "2",
-                                            "51",
-                                            "00",
-                                            "00",
-                                            "33",
-                                            "40",
-                                            "20"};
+    const std::vector<std::string> expected = steady_line(cols[0], head);
     EXPECT_EQ(cols, expected) << lines[i];
     // One line for every second packet: the relay's count moves on by two between lines.
     if (previous_head >= 0) {
@@ -471,6 +484,122 @@ TEST_F(MonitorTest, CutPacketLosesTheFramingAndTheDisplayRecovers) {
   EXPECT_EQ(text_of(*window_, "main_gftime_E"), "0.4");
   EXPECT_EQ(text_of(*window_, "PA4_E"), "Fail Safe");
   EXPECT_EQ(window_->Status_P->netstatus_P->text(), "ONLINE");
+}
+
+// A bad cable or a wrong setting at the relay: for a while the line carries random bytes,
+// packets cut short and packets run into noise without a pause, among whole ones. The window
+// keeps answering, every line it logs is whole, and once the line is clean it takes the relay
+// back and logs every packet again. HXT_NOISE_SECONDS makes the noise last longer (minutes).
+TEST_F(MonitorTest, NoiseOnTheLineKeepsTheWindowAnsweringAndTheLinkComesBack) {
+  const char* seconds_env = std::getenv("HXT_NOISE_SECONDS");
+  const int noise_seconds = seconds_env != nullptr ? std::atoi(seconds_env) : 10;
+  const fs::path folder = environment().data_dir / "noise";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  WorkingSettings& settings = window_->working_settings();
+  settings.datalog_enable = true;
+  settings.save_rate = 1;
+  settings.FileName = (folder / "noise").string();
+
+  int master = -1;
+  int slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(slave, &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);  // unread bytes are lost
+  connect_to(QString::fromLatin1(name));
+
+  // The clean packets after the noise: their record heads tell them from every other.
+  constexpr int first_clean = 200;
+  constexpr int last_clean = 250;
+  std::atomic<bool> noise_over{false};
+  std::thread relay([&] {
+    const rs::Scenario steady{rs::ScenarioConfig{}};
+    const auto send = [&](const std::string& bytes) {
+      if (::write(master, bytes.data(), bytes.size()) < 0) {
+        // A full queue drops bytes, as a line does that nobody reads.
+      }
+    };
+    const auto packet = [&](int index) { return rs::encode_packet(steady.fields(index)); };
+    const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    for (int i = 0; i < 20; ++i, pause(50)) send(packet(i));
+    std::mt19937 random(8120);
+    const auto noise = [&](std::size_t n) {
+      std::string bytes(n, '\0');
+      for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+      return bytes;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(noise_seconds);
+    // Heads 20 to 199 while the noise lasts, so that none passes for a clean packet.
+    for (int k = 0; std::chrono::steady_clock::now() < end; ++k) {
+      const int i = 20 + k % 180;
+      switch (random() % 4) {
+        case 0:
+          send(noise(1 + random() % 64));
+          break;
+        case 1:
+          send(packet(i).substr(0, 1 + random() % 23));
+          break;
+        case 2:
+          send(noise(1 + random() % 8) + packet(i));
+          break;
+        default:
+          send(packet(i));
+          break;
+      }
+      pause(static_cast<int>(random() % 60));
+    }
+    pause(200);
+    for (int i = first_clean; i <= last_clean; ++i, pause(50)) send(packet(i));
+    noise_over = true;
+  });
+
+  // The event loop's own heartbeat: a window that stops answering shows as a long gap.
+  QElapsedTimer since_tick;
+  since_tick.start();
+  qint64 longest_gap_ms = 0;
+  QTimer heartbeat;
+  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+    longest_gap_ms = std::max(longest_gap_ms, since_tick.restart());
+  });
+  heartbeat.start(20);
+  const bool over = wait_until([&] { return noise_over.load(); }, (noise_seconds + 60) * 1000);
+  const bool last_shown = wait_until([&] { return shown_index() == last_clean; }, 10000);
+  heartbeat.stop();
+  relay.join();
+
+  ASSERT_TRUE(over);
+  EXPECT_TRUE(last_shown) << "shows packet " << shown_index();
+  EXPECT_LT(longest_gap_ms, 5000) << "the window stopped answering";
+  EXPECT_EQ(window_->Status_P->netstatus_P->text(), "ONLINE");
+  QTest::mouseClick(window_->Main_Panel->Comm_Button, Qt::LeftButton);
+  ::close(slave);
+  ::close(master);
+
+  // Every line whole and of the header's columns. Noise that framing took for a packet is
+  // logged as such (the packets carry no check sum); the file ends with the clean packets, each
+  // as the relay sent it, none missing once the first was logged.
+  std::string text;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_TRUE(text.ends_with("\r\n"));
+  std::vector<std::vector<std::string>> data;
+  for (const std::string& line : split(text.substr(0, text.size() - 2), "\r\n")) {
+    if (line.empty() || line.starts_with("Data File for ") || line.starts_with("Time\t")) continue;
+    data.push_back(split(line, "\t"));
+    ASSERT_EQ(data.back().size(), 21u) << line;
+    ASSERT_EQ(data.back()[0].size(), 8u) << line;
+  }
+  int head = last_clean;
+  for (auto row = data.rbegin(); row != data.rend() && head >= first_clean; ++row, --head) {
+    if (*row != steady_line((*row)[0], head)) break;
+  }
+  EXPECT_LE(head + 1, first_clean + 20) << "clean packets from " << head + 1 << " on only";
 }
 
 TEST_F(MonitorTest, SilenceTurnsTheLinkYellowThenTakesItOfflineWithAMessage) {
