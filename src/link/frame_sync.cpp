@@ -1,5 +1,8 @@
 #include "link/frame_sync.h"
 
+#include <array>
+#include <cstdint>
+
 #include "link/com_error.h"
 
 namespace hxt {
@@ -117,9 +120,26 @@ bool FrameSync::line_agrees_with_framing() const {
   const std::size_t held = assembler_.Buffer().size();
   if (taken < held) return false;
   const uint64_t end = taken - held;
-  const std::optional<uint64_t> pause = port_.last_line_pause(end);
   const auto size = static_cast<uint64_t>(packet_size);
-  return pause && end - *pause <= framing_evidence_packets * size && (end - *pause) % size == 0;
+  const uint64_t oldest = end > framing_evidence_packets * size
+                              ? end - framing_evidence_packets * size
+                              : 0;
+  // Newest pause first, those in the bytes already behind this packet included. A pause on a
+  // packet boundary vouches for the framing. A sender held up inside a packet leaves a pause
+  // anywhere, once; a framing that really is off shows the relay's own pauses, all at the same
+  // place inside our packets, again and again. So pauses newer than the one that vouches may
+  // stand, as long as no two of them fall at the same place.
+  std::array<bool, packet_size> stray_at{};
+  std::optional<uint64_t> pause = port_.last_line_pause(UINT64_MAX);
+  for (int looked = 0; pause && *pause >= oldest && looked < stray_pauses_looked_at; ++looked) {
+    const uint64_t place = (*pause + size - end % size) % size;
+    if (place == 0) return true;
+    if (stray_at[place]) return false;
+    stray_at[place] = true;
+    if (*pause == 0) break;
+    pause = port_.last_line_pause(*pause - 1);
+  }
+  return false;
 }
 
 bool FrameSync::partial_packet_held() const {

@@ -21,6 +21,8 @@ inline constexpr int32_t sync_packet_size = 1024;  // while looking for a quiet 
 // How far back a pause of the line still vouches for the framing: a watcher held up by a busy
 // machine can miss a few pauses, and a cut since then shows as a pause inside a packet.
 inline constexpr uint64_t framing_evidence_packets = 8;
+// How many of the latest pauses are looked at for one that vouches for the framing.
+inline constexpr int stray_pauses_looked_at = 16;
 
 // Where the framing stands.
 struct SyncState {
@@ -52,9 +54,11 @@ class FrameSync {
   void packet_seen() { state_.data_seen = true; }
   // After each handled packet, from within the assembler's delivery: bytes already queued at
   // the port mean the packet did not end where the relay's did, unless the line agrees with the
-  // framing (the next packet came while this thread was busy): it paused right where the packet
-  // ended, or, when the watcher was kept from seeing that pause, its latest pause seen fell on a
-  // packet boundary of this framing at most framing_evidence_packets before. The start of
+  // framing (the next packet came while this thread was busy): among its latest pauses, up to
+  // framing_evidence_packets before the packet's end or later, one fell on a packet boundary of
+  // this framing, and no two newer ones fell at the same place inside a packet (a sender held
+  // up mid-packet pauses anywhere, once; a framing that is off meets the relay's pauses at one
+  // place again and again). The start of
   // another packet left in the assembler means so once it is still there, the same,
   // framing_check_ms later with the line quiet, unless the line paused right before it.
   void check_framing();
