@@ -818,14 +818,14 @@ class ScheduledRelay {
 };
 
 // The NGR current of every accepted packet, and a hold of the user-interface thread inside the
-// handling of the first, as a slow repaint or datalog write would hold it.
+// handling of one (the first, unless told), as a slow repaint or datalog write would hold it.
 struct AcceptedCurrents {
-  AcceptedCurrents(LinkMonitor& monitor, std::chrono::milliseconds hold_first)
+  AcceptedCurrents(LinkMonitor& monitor, std::chrono::milliseconds hold, std::size_t held_packet = 1)
       : connection(QObject::connect(&monitor, &LinkMonitor::packet_accepted,
-                                    [this, hold_first](const AcceptedPacket& p) {
+                                    [this, hold, held_packet](const AcceptedPacket& p) {
                                       currents.push_back(p.record.ngr_current);
-                                      if (currents.size() == 1) {
-                                        std::this_thread::sleep_for(hold_first);
+                                      if (currents.size() == held_packet) {
+                                        std::this_thread::sleep_for(hold);
                                       }
                                     })) {}
   ~AcceptedCurrents() { QObject::disconnect(connection); }
@@ -871,6 +871,30 @@ TEST_F(LinkMonitorTest, AUserInterfaceThreadThatIsLateLosesNoPacketAndKeepsItsFr
     EXPECT_TRUE(peer_.ComDataPacket1().Buffer().empty());
     monitor_.Go_Offline();
   }
+}
+
+TEST_F(LinkMonitorTest, ASenderHeldUpInsideAPacketWhileTheWindowIsLateCostsNoPacket) {
+  using std::chrono::milliseconds;
+  // The third packet stops after 3 bytes for 10 ms, and the sender then catches up: the rest
+  // of it and the whole fourth in one go, with no pause where the third ends. The window is
+  // late with the third, so the fifth is queued behind it. The only pause inside the third is
+  // no lost framing: the pauses after the fourth and the others fall on packet boundaries.
+  std::vector<ScheduledRelay::Write> writes = ScheduledRelay::packets(8, milliseconds(30));
+  const std::string third = writes[2].bytes;
+  writes[2].bytes = third.substr(0, 3);
+  writes[3] = {writes[2].at + milliseconds(10), third.substr(3) + writes[3].bytes};
+  PtyPair pty;
+  connect_to(pty.path());
+  const SyncState& link = peer_.sync();
+  AcceptedCurrents accepted(monitor_, milliseconds(50), 3);
+  {
+    ScheduledRelay relay(pty, writes);
+    ASSERT_TRUE(spin_until([&] { return relay.done(); }));
+    ASSERT_TRUE(spin_until([&] { return link.syncing || accepted.currents.size() >= 8; }));
+  }
+  EXPECT_EQ(accepted.currents, AcceptedCurrents::from_one_to(8));
+  EXPECT_FALSE(link.syncing);
+  EXPECT_TRUE(link.accepting);
 }
 
 TEST_F(LinkMonitorTest, ACutPacketIsFoundAtOnceThoughTheUserInterfaceThreadIsLate) {
