@@ -2,11 +2,13 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cstdio>
 
 #include "app/product.h"
+#include "link/port_entry.h"
 
 namespace hxt {
 
@@ -56,7 +58,10 @@ std::variant<CommandLine, CommandLineError> parse_command_line(const QStringList
   if (parser.isSet(port)) {
     QString device = parser.value(port);
     if (device.isEmpty()) return error(QStringLiteral("--port needs a device"));
-    if (!device.contains(QChar('/'))) device = QStringLiteral("/dev/") + device;
+    // A bare name is a device under /dev, as in the port list; anything with a slash is a path.
+    if (!device.contains(QChar('/'))) {
+      device = QFile::decodeName(port_device_path(QFile::encodeName(device).toStdString()).c_str());
+    }
     const QFileInfo info(device);
     if (!info.exists()) return error(QStringLiteral("--port %1: no such device").arg(device));
     line.port = info.absoluteFilePath();

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "link/com_error.h"
+#include "link/port_entry.h"
 
 namespace hxt {
 
@@ -89,8 +90,7 @@ DeviceSettings TCustomComPort::device_settings() const {
 }
 
 std::string TCustomComPort::device_path() const {
-  const QString path = port_.startsWith('/') ? port_ : "/dev/" + port_;
-  return QFile::encodeName(path).toStdString();
+  return port_device_path(QFile::encodeName(port_).toStdString());
 }
 
 void TCustomComPort::apply_buffer() {
