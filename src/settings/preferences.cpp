@@ -22,7 +22,7 @@ PreferenceValue integer(const char* name, int32_t R::*member) {
   return {name, PreferenceKind::integer, nullptr, nullptr, member};
 }
 
-const std::array<PreferenceValue, 24> values_table = {
+const std::array<PreferenceValue, 29> values_table = {
     text("port", &R::port),
     text("FileName", &R::FileName),
     boolean("datalog_enable", &R::datalog_enable),
@@ -48,6 +48,11 @@ const std::array<PreferenceValue, 24> values_table = {
     integer("ct_secondary", &R::ct_secondary),
     // Added after the relay's values, so that a file written before it reads as it did.
     boolean("auto_reconnect", &R::auto_reconnect),
+    text("color_background", &R::color_background),
+    text("color_clickable", &R::color_clickable),
+    text("color_data_background", &R::color_data_background),
+    text("color_data_text", &R::color_data_text),
+    text("window_geometry", &R::window_geometry),
 };
 
 const PreferencesRecord read_defaults{};

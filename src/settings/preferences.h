@@ -12,12 +12,19 @@
 namespace hxt {
 
 // The stored preferences as read at start and written at exit: the working settings, the unit
-// variant and the window's position. Its initial values are the read defaults, which every
+// variant, the window's position and look. Its initial values are the read defaults, which every
 // value falls back to when it is missing or unreadable.
 struct PreferencesRecord : WorkingSettings {
   int32_t Top = 0;
   int32_t Left = 0;
   int32_t model_type = 0;
+  // The window's look, kept whatever use_settings says. Colours as "#rrggbb"; the window's
+  // saved geometry in base64. Empty: the program's own default.
+  std::string color_background;
+  std::string color_clickable;
+  std::string color_data_background;
+  std::string color_data_text;
+  std::string window_geometry;
 
   bool operator==(const PreferencesRecord&) const = default;
 };

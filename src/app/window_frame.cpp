@@ -1,0 +1,64 @@
+#include "app/window_frame.h"
+
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+
+#include "app/window_placement.h"
+
+namespace hxt {
+
+WindowFrame::WindowFrame(QMainWindow& window, QWidget& client) : window_(window), client_(client) {
+  scroll_ = new QScrollArea(&window);
+  scroll_->setObjectName(QStringLiteral("Client_Scroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(false);
+  scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  scroll_->setWidget(&client);
+  window.setCentralWidget(scroll_);
+}
+
+QSize WindowFrame::natural_size() const {
+  const QSize client = client_.size();
+  const QMenuBar* menu = window_.menuBar();
+  const int menu_height = menu->heightForWidth(client.width());
+  return {client.width(), client.height() + (menu_height > 0 ? menu_height : menu->sizeHint().height())};
+}
+
+void WindowFrame::fit(const QSize& client) {
+  client_.setFixedSize(client);
+  const QSize natural = natural_size();
+  window_.setMinimumSize(smallest_window_size.boundedTo(natural));
+  window_.setMaximumSize(natural);
+  QSize size = natural;
+  if (const QScreen* screen = window_.screen()) {
+    // The frame's own size is known once the window is shown; before that the title bar's
+    // height is a guess that errs on the small side.
+    const QSize frame = window_.isVisible() ? window_.frameGeometry().size() - window_.size()
+                                            : QSize(0, 0);
+    size = size.boundedTo(screen->availableGeometry().size() - frame);
+  }
+  window_.resize(size.expandedTo(window_.minimumSize()));
+}
+
+void WindowFrame::place(int left, int top) {
+  const QRect frame(QPoint(left, top), window_.size());
+  QList<QRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    screens.push_back(screen->availableGeometry());
+  }
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  window_.move(place_on_screens(frame, screens, primary ? primary->availableGeometry() : QRect()));
+}
+
+QByteArray WindowFrame::saved_geometry() const {
+  return window_.saveGeometry();
+}
+
+bool WindowFrame::restore_geometry(const QByteArray& geometry) {
+  return !geometry.isEmpty() && window_.restoreGeometry(geometry);
+}
+
+}  // namespace hxt
