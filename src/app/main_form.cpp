@@ -136,7 +136,7 @@ void TMainForm::apply_start_preferences() {
       apply_at_start(preferences_, local_factory_file_name(), Status_P->unit_type_CB->count() - 1);
   settings_ = start.settings;
   if (start.move_window &&
-      !frame_->restore_geometry(QByteArray::fromBase64(preferences_.window_geometry.c_str()))) {
+      !frame_->restore_geometry(QByteArray::fromBase64(start.look.window_geometry.c_str()))) {
     frame_->place(start.left, start.top);
   }
 
@@ -192,9 +192,10 @@ void TMainForm::save_preferences() {
   if (!run_file_name_.empty() && saved.FileName == run_file_name_) {
     saved.FileName = stored_file_name_;
   }
-  preferences_ = collect_at_exit(saved, unit_variant(), pos().y(), pos().x());
-  store_colors(preferences_, colors_);
-  preferences_.window_geometry = frame_->saved_geometry().toBase64().toStdString();
+  WindowLook look;
+  store_colors(look, colors_);
+  look.window_geometry = frame_->saved_geometry().toBase64().toStdString();
+  preferences_ = collect_at_exit(saved, unit_variant(), pos().y(), pos().x(), look);
   PreferencesStore store;
   if (!store.save(preferences_)) {
     ShowMessageBox(this,

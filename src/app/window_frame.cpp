@@ -40,6 +40,8 @@ void WindowFrame::fit(const QSize& client) {
                                             : QSize(0, 0);
     size = size.boundedTo(screen->availableGeometry().size() - frame);
   }
+  // A page switch makes the window no smaller than it is (within the new page's size).
+  if (window_.isVisible()) size = size.expandedTo(window_.size().boundedTo(natural));
   window_.resize(size.expandedTo(window_.minimumSize()));
 }
 

@@ -17,7 +17,7 @@ std::string color_text(const QColor& color) {
 
 }  // namespace
 
-ColorScheme stored_colors(const PreferencesRecord& record) {
+ColorScheme stored_colors(const WindowLook& record) {
   ColorScheme scheme;
   scheme.background = read_color(record.color_background, scheme.background);
   scheme.clickable_background = read_color(record.color_clickable, scheme.clickable_background);
@@ -26,7 +26,7 @@ ColorScheme stored_colors(const PreferencesRecord& record) {
   return scheme;
 }
 
-void store_colors(PreferencesRecord& record, const ColorScheme& scheme) {
+void store_colors(WindowLook& record, const ColorScheme& scheme) {
   record.color_background = color_text(scheme.background);
   record.color_clickable = color_text(scheme.clickable_background);
   record.color_data_background = color_text(scheme.data_background);

@@ -7,7 +7,7 @@ namespace hxt {
 
 // The four user colours as the preferences keep them. A colour stored empty or unreadable
 // starts as the program's default.
-ColorScheme stored_colors(const PreferencesRecord& record);
-void store_colors(PreferencesRecord& record, const ColorScheme& scheme);
+ColorScheme stored_colors(const WindowLook& look);
+void store_colors(WindowLook& look, const ColorScheme& scheme);
 
 }  // namespace hxt

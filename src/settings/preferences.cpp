@@ -139,6 +139,7 @@ StartPreferences apply_at_start(const PreferencesRecord& stored, const std::stri
   // How the program behaves is kept even when the relay's values start from their defaults.
   s.show_prompt = stored.show_prompt;
   s.auto_reconnect = stored.auto_reconnect;
+  start.look = stored;
   if (stored.use_settings) {
     s = stored;
     if (datalog_base_name_fault(s.FileName) != BaseNameFault::none) s.FileName = factory_name;
@@ -159,9 +160,10 @@ StartPreferences apply_at_start(const PreferencesRecord& stored, const std::stri
 }
 
 PreferencesRecord collect_at_exit(const WorkingSettings& settings, int unit_variant, int top,
-                                  int left) {
+                                  int left, const WindowLook& look) {
   PreferencesRecord r;
   static_cast<WorkingSettings&>(r) = settings;
+  static_cast<WindowLook&>(r) = look;
   r.Top = top;
   r.Left = left;
   r.model_type = unit_variant;

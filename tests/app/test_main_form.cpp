@@ -238,7 +238,11 @@ TEST_F(MainFormTest, PageSwitchingSetsTheCaptionAndNeverNarrowsTheWindow) {
   auto w = open_window();
   const int main_width = w->width();
   EXPECT_GE(w->Client_P->width(), minimum_window_width);
-  EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "the user cannot resize the window";
+  // The user can make the window smaller (the pages then scroll), never larger than them.
+  EXPECT_EQ(w->maximumWidth(), w->Client_P->width());
+  EXPECT_EQ(w->maximumHeight(), w->Client_P->height() + w->menuBar()->height());
+  EXPECT_LT(w->minimumWidth(), w->maximumWidth());
+  EXPECT_LT(w->minimumHeight(), w->maximumHeight());
   EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
   for (QWidget* part :
@@ -262,7 +266,7 @@ TEST_F(MainFormTest, PageSwitchingSetsTheCaptionAndNeverNarrowsTheWindow) {
   EXPECT_GE(w->width(), details_width);
   EXPECT_GE(w->Client_P->width(), minimum_window_width);
   EXPECT_EQ(w->Main_Panel->width(), w->Client_P->width());
-  EXPECT_EQ(w->minimumSize(), w->maximumSize());
+  EXPECT_EQ(w->maximumWidth(), w->Client_P->width());
 
   const int back_width = w->width();
   w->DetailsClick();

@@ -9,55 +9,13 @@
 #include <string>
 
 #include "link/port_entry.h"
+#include "support/fake_machine.h"
 
 namespace hxt {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A made-up machine laid out as the kernel and udev lay it out: sys/devices with a USB device,
-// its interface and the usb-serial port below it; sys/class/tty/<name> linking to the tty's
-// folder, whose `device` link points at the port; dev/serial/by-id with relative links such as
-// udev makes ("../../ttyUSB0").
-class FakeMachine {
- public:
-  fs::path root() const { return dir_.path().toStdString(); }
-  std::string sysfs() const { return (root() / "sys/class/tty").string(); }
-  std::string by_id() const { return (root() / "dev/serial/by-id").string(); }
-
-  // A USB adapter on bus port `usb_port`, with the attributes given (empty: the file is missing).
-  void add_usb(const std::string& tty, const std::string& usb_port,
-               const std::map<std::string, std::string>& attributes) {
-    const fs::path usb = root() / "sys/devices/pci0000:00/0000:00:14.0/usb1" / usb_port;
-    const fs::path port = usb / (usb_port + ":1.0") / tty;
-    fs::create_directories(port / "tty" / tty);
-    for (const auto& [name, value] : attributes) std::ofstream(usb / name) << value << "\n";
-    link_class(tty, port / "tty" / tty, port);
-  }
-
-  // A port on the board: its device is a platform device with no USB parent.
-  void add_board_port(const std::string& tty) {
-    const fs::path device = root() / "sys/devices/pnp0/00:05";
-    fs::create_directories(device / "tty" / tty);
-    std::ofstream(device / "vendor") << "0x8086\n";
-    link_class(tty, device / "tty" / tty, device);
-  }
-
-  void add_by_id(const std::string& link, const std::string& target) {
-    fs::create_directories(by_id());
-    fs::create_symlink(target, fs::path(by_id()) / link);
-  }
-
- private:
-  void link_class(const std::string& tty, const fs::path& tty_folder, const fs::path& device) {
-    fs::create_directories(sysfs());
-    const fs::path entry = fs::path(sysfs()) / tty;
-    fs::create_symlink(fs::relative(tty_folder, entry.parent_path()), entry);
-    fs::create_symlink(fs::relative(device, tty_folder), tty_folder / "device");
-  }
-
-  QTemporaryDir dir_;
-};
+using test::FakeMachine;
 
 const std::map<std::string, std::string> ftdi = {{"idVendor", "0403"},
                                                  {"idProduct", "6001"},
