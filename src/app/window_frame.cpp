@@ -5,12 +5,14 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 
 #include "app/window_placement.h"
 
 namespace hxt {
 
-WindowFrame::WindowFrame(QMainWindow& window, QWidget& client) : window_(window), client_(client) {
+WindowFrame::WindowFrame(QMainWindow& window, QWidget& client)
+    : window_(window), client_(client) {
   scroll_ = new QScrollArea(&window);
   scroll_->setObjectName(QStringLiteral("Client_Scroll"));
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -18,6 +20,7 @@ WindowFrame::WindowFrame(QMainWindow& window, QWidget& client) : window_(window)
   scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   scroll_->setWidget(&client);
   window.setCentralWidget(scroll_);
+  window.installEventFilter(this);
 }
 
 QSize WindowFrame::natural_size() const {
@@ -27,22 +30,40 @@ QSize WindowFrame::natural_size() const {
   return {client.width(), client.height() + (menu_height > 0 ? menu_height : menu->sizeHint().height())};
 }
 
+QSize WindowFrame::largest_size(const QSize& size) const {
+  const QSize natural = natural_size();
+  const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+  QSize largest = natural;
+  if (size.width() < natural.width()) largest.rheight() += bar;
+  if (size.height() < natural.height()) largest.rwidth() += bar;
+  return largest;
+}
+
 void WindowFrame::fit(const QSize& client) {
   client_.setFixedSize(client);
   const QSize natural = natural_size();
-  window_.setMinimumSize(smallest_window_size.boundedTo(natural));
-  window_.setMaximumSize(natural);
-  QSize size = natural;
+  QSize available(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   if (const QScreen* screen = window_.screen()) {
     // The frame's own size is known once the window is shown; before that the title bar's
     // height is a guess that errs on the small side.
     const QSize frame = window_.isVisible() ? window_.frameGeometry().size() - window_.size()
                                             : QSize(0, 0);
-    size = size.boundedTo(screen->availableGeometry().size() - frame);
+    available = screen->availableGeometry().size() - frame;
   }
+  QSize size = natural.boundedTo(available);
   // A page switch makes the window no smaller than it is (within the new page's size).
   if (window_.isVisible()) size = size.expandedTo(window_.size().boundedTo(natural));
+  size = largest_size(size).boundedTo(available).expandedTo(size);
+  window_.setMinimumSize(smallest_window_size.boundedTo(natural));
+  window_.setMaximumSize(largest_size(size));
   window_.resize(size.expandedTo(window_.minimumSize()));
+}
+
+bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_ && event->type() == QEvent::Resize) {
+    window_.setMaximumSize(largest_size(window_.size()));
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void WindowFrame::place(int left, int top) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QSize>
 
 class QMainWindow;
@@ -15,8 +16,10 @@ inline constexpr QSize smallest_window_size{320, 200};
 // The window's client area inside a scroll area. The pages keep the layout measured for their
 // texts; on a screen too small for it (a small laptop, a scale factor of 2) the window is made
 // to fit the screen, or shrunk by the user, and scroll bars reach the rest. It never grows
-// beyond the pages' own size.
-class WindowFrame {
+// beyond the pages' own size, plus a scroll bar's width where the other direction scrolls.
+class WindowFrame : public QObject {
+  Q_OBJECT
+
  public:
   // Puts the scroll area, holding `client`, in the window's centre.
   WindowFrame(QMainWindow& window, QWidget& client);
@@ -37,7 +40,14 @@ class WindowFrame {
 
   QScrollArea* scroll_area() const { return scroll_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // The largest useful size at `size`: the pages' own, taller by a scroll bar while the window
+  // is narrower than them, wider by one while it is lower.
+  QSize largest_size(const QSize& size) const;
+
   QMainWindow& window_;
   QWidget& client_;
   QScrollArea* scroll_ = nullptr;

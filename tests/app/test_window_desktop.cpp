@@ -255,6 +255,12 @@ TEST_F(WindowOnTheDesktop, ShrinksBelowThePagesAndScrollsToEveryControl) {
   EXPECT_EQ(area->widget(), w->Client_P);
   EXPECT_EQ(w->maximumWidth(), w->Client_P->width()) << "never wider than the page";
   EXPECT_GT(w->maximumHeight(), w->Client_P->height()) << "the menu above the page";
+  // The offscreen screen (800 x 600) is narrower than the page: the window starts as wide as
+  // the screen and tall enough for the page and the horizontal scroll bar.
+  QApplication::processEvents();
+  ASSERT_LT(w->width(), w->Client_P->width());
+  EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(area->verticalScrollBar()->isVisible());
 
   struct Page {
     void (TMainForm::*show)();

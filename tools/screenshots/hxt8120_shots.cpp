@@ -9,6 +9,7 @@
 // screen with the window connected, as it comes up there (run with QT_SCALE_FACTOR=2 on a small
 // screen, it shows the window fitted to the screen with scroll bars).
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -118,9 +119,9 @@ int dark_shots(hxt::ProgramStart& start, const QString& folder, const char* port
   window.Comm_ButtonClick();
   window.comport_CBDropDown();
   window.Main_Panel->comport_CB->showPopup();
-  const QRect frame = window.frameGeometry();
-  ok &= save_screen_area(window, QRect(frame.x(), frame.y(), frame.width(), frame.height() + 80),
-                         folder, "dark-comport-list");
+  const QRect area = window.frameGeometry().united(
+      window.Main_Panel->comport_CB->view()->window()->frameGeometry());
+  ok &= save_screen_area(window, area, folder, "dark-comport-list");
   window.Main_Panel->comport_CB->hidePopup();
   return ok ? 0 : 1;
 }
