@@ -42,35 +42,19 @@
 #include "settings/preferences_store.h"
 #include "support/dark_palette.h"
 #include "support/modal_driver.h"
-#include "support/private_user_folders.h"
 #include "support/recording_opener.h"
+#include "support/window_test_environment.h"
 
 namespace hxt {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TestEnvironment : PrivateUserFolders {
-  int pty_master = -1;
-  int pty_slave = -1;
-  std::string pty_path;
-
-  TestEnvironment() : PrivateUserFolders("hxt-desktop") {
-    char name[256] = {};
-    if (::openpty(&pty_master, &pty_slave, name, nullptr, nullptr) == 0) pty_path = name;
-    ::setenv("HXT8120_EXTRA_PORTS", pty_path.c_str(), 1);
-  }
-  ~TestEnvironment() {
-    ::close(pty_slave);
-    ::close(pty_master);
-  }
-};
-
-const TestEnvironment& environment() {
-  static const TestEnvironment env;
+const WindowTestEnvironment& environment() {
+  static const WindowTestEnvironment env("hxt-desktop");
   return env;
 }
-[[maybe_unused]] const TestEnvironment& environment_before_main = environment();
+[[maybe_unused]] const WindowTestEnvironment& environment_before_main = environment();
 
 constexpr double readable_contrast = 4.5;
 
