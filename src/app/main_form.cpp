@@ -20,6 +20,7 @@
 #include "controls/message_box.h"
 #include "display/color_panel.h"
 #include "display/details_page.h"
+#include "display/field_style.h"
 #include "display/main_page.h"
 #include "display/panel_button.h"
 #include "display/port_choices.h"
@@ -55,7 +56,7 @@ TMainForm::TMainForm(QWidget* parent)
   reconnector_ = std::make_unique<Reconnector>(*link_);
 
   build_menu();
-  shortcuts_ = new WindowShortcuts(*this);
+  new WindowShortcuts(*this);  // a child of the window
   connect_controls();
   connect_monitor();
 
@@ -228,9 +229,7 @@ void TMainForm::Simple_ButtonClick() {
 
 void TMainForm::set_colors(const ColorScheme& scheme) {
   colors_ = scheme;
-  QPalette palette = Client_P->palette();
-  palette.setColor(QPalette::Window, scheme.background);
-  Client_P->setPalette(palette);
+  set_background_color(Client_P, scheme.background);
   pages_->apply_colors(scheme);
 }
 

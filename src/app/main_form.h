@@ -48,7 +48,6 @@ namespace hxt {
 class DetailsPage;
 class LinkMonitor;
 class WindowFrame;
-class WindowShortcuts;
 class Reconnector;
 struct AcceptedPacket;
 struct MonitorMessage;
@@ -178,7 +177,6 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<PageSet> pages_;
   std::unique_ptr<LinkMonitor> link_;
   std::unique_ptr<Reconnector> reconnector_;
-  WindowShortcuts* shortcuts_ = nullptr;
 
   friend class MainFormPeer;
 };

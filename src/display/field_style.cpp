@@ -1,11 +1,11 @@
 #include "display/field_style.h"
 
-#include "display/theme_palette.h"
-
 #include <QLabel>
 #include <QPalette>
 #include <QVariant>
 #include <QWidget>
+
+#include "display/theme_palette.h"
 
 namespace hxt {
 
