@@ -12,18 +12,21 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 #include "app/value_field_accessible.h"
-#include "app/window_placement.h"
+#include "app/window_frame.h"
+#include "app/window_shortcuts.h"
 #include "controls/message_box.h"
 #include "display/color_panel.h"
 #include "display/details_page.h"
+#include "display/field_style.h"
 #include "display/main_page.h"
 #include "display/panel_button.h"
+#include "display/port_choices.h"
 #include "display/row_widgets.h"
 #include "display/status_bar.h"
+#include "display/stored_colors.h"
 #include "display/value_tables.h"
 #include "link/port_entry.h"
 #include "monitor/link_monitor.h"
@@ -40,11 +43,11 @@ TMainForm::TMainForm(QWidget* parent)
   setObjectName(QStringLiteral("MainForm"));
 
   // The pages and the status bar share one container: the layouts place them in its
-  // coordinates, and the window is sized to hold it exactly.
+  // coordinates, and the window is sized to hold it, or scrolls it on a smaller screen.
   Client_P = new QWidget(this);
   Client_P->setObjectName(QStringLiteral("Client_P"));
   Client_P->setAutoFillBackground(true);
-  setCentralWidget(Client_P);
+  frame_ = std::make_unique<WindowFrame>(*this, *Client_P);
   Main_Panel = new MainPage(Client_P);
   Detail_Panel = new DetailsPage(Client_P);
   Status_P = new StatusBar(Client_P);
@@ -57,6 +60,7 @@ TMainForm::TMainForm(QWidget* parent)
                                                std::chrono::milliseconds(100), this);
 
   build_menu();
+  new WindowShortcuts(*this);  // a child of the window
   connect_controls();
   connect_monitor();
 
@@ -78,7 +82,8 @@ TMainForm::TMainForm(QWidget* parent)
   set_base_captions();
 
   Main_Panel->Color_P->hide_BClick();
-  set_colors(ColorScheme{});
+  set_colors(stored_colors(preferences_));
+  Main_Panel->Color_P->set_scheme(colors_);
 
   Status_P->unit_type_CB->clear();
   for (std::string_view name : offline_unit_names) {
@@ -135,7 +140,10 @@ void TMainForm::apply_start_preferences() {
   const StartPreferences start =
       apply_at_start(preferences_, local_factory_file_name(), Status_P->unit_type_CB->count() - 1);
   settings_ = start.settings;
-  if (start.move_window) place_window(start.left, start.top);
+  if (start.move_window &&
+      !frame_->restore_geometry(QByteArray::fromBase64(start.look.window_geometry.c_str()))) {
+    frame_->place(start.left, start.top);
+  }
 
   Status_P->set_net_status(NetStatus::Offline);
   show_datalog_state();
@@ -148,27 +156,9 @@ void TMainForm::apply_start_preferences() {
 }
 
 void TMainForm::select_stored_port() {
-  QComboBox* ports = Main_Panel->comport_CB;
-  const std::string stored = port_entry_name(settings_.port);
-  for (int i = 0; i < ports->count(); ++i) {
-    if (port_entry_name(ports->itemText(i).toStdString()) == stored) {
-      ports->setCurrentIndex(i);
-      break;
-    }
-  }
+  const int index = find_port_choice(Main_Panel->comport_CB, settings_.port);
+  if (index >= 0) Main_Panel->comport_CB->setCurrentIndex(index);
   set_network_text(port_entry_name(port_text()));
-}
-
-void TMainForm::place_window(int left, int top) {
-  // The frame's size is known only once the window has been laid out; the client's size and
-  // the menu give it closely enough to decide whether the title bar is on a screen.
-  const QRect frame(QPoint(left, top), size());
-  QList<QRect> screens;
-  for (const QScreen* screen : QGuiApplication::screens()) {
-    screens.push_back(screen->availableGeometry());
-  }
-  const QScreen* primary = QGuiApplication::primaryScreen();
-  move(place_on_screens(frame, screens, primary ? primary->availableGeometry() : QRect()));
 }
 
 void TMainForm::report_damaged_settings() {
@@ -207,7 +197,10 @@ void TMainForm::save_preferences() {
   if (!run_file_name_.empty() && saved.FileName == run_file_name_) {
     saved.FileName = stored_file_name_;
   }
-  preferences_ = collect_at_exit(saved, unit_variant(), pos().y(), pos().x());
+  WindowLook look;
+  store_colors(look, colors_);
+  look.window_geometry = frame_->saved_geometry().toBase64().toStdString();
+  preferences_ = collect_at_exit(saved, unit_variant(), pos().y(), pos().x(), look);
   PreferencesStore store;
   if (!store.save(preferences_)) {
     ShowMessageBox(this,
@@ -226,7 +219,7 @@ void TMainForm::DetailsClick() {
   const QSize client = pages_->apply_details_layout(Client_P->width());
   Main_Panel->hide();
   Detail_Panel->show();
-  fit_window(client);
+  frame_->fit(client);
   set_caption(": Details Page");
 }
 
@@ -234,22 +227,13 @@ void TMainForm::Simple_ButtonClick() {
   const QSize client = pages_->apply_main_layout(Client_P->width());
   Main_Panel->show();
   Detail_Panel->hide();
-  fit_window(client);
+  frame_->fit(client);
   set_caption(": Main Page");
-}
-
-void TMainForm::fit_window(const QSize& client) {
-  Client_P->setFixedSize(client);
-  const int menu_height = menuBar()->heightForWidth(client.width());
-  setFixedSize(client.width(),
-               client.height() + (menu_height > 0 ? menu_height : menuBar()->sizeHint().height()));
 }
 
 void TMainForm::set_colors(const ColorScheme& scheme) {
   colors_ = scheme;
-  QPalette palette = Client_P->palette();
-  palette.setColor(QPalette::Window, scheme.background);
-  Client_P->setPalette(palette);
+  set_background_color(Client_P, scheme.background);
   pages_->apply_colors(scheme);
 }
 

@@ -48,6 +48,7 @@ namespace hxt {
 
 class DetailsPage;
 class LinkMonitor;
+class WindowFrame;
 class Reconnector;
 struct AcceptedPacket;
 struct MonitorMessage;
@@ -65,7 +66,8 @@ class TMainForm : public QMainWindow {
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
 
-  // The container of the pages and the status bar (the window's client area).
+  // The container of the pages and the status bar (the window's client area, which scrolls when
+  // the window is smaller than it).
   QWidget* Client_P = nullptr;
   MainPage* Main_Panel = nullptr;
   DetailsPage* Detail_Panel = nullptr;
@@ -152,13 +154,11 @@ class TMainForm : public QMainWindow {
   void set_network_text(std::string_view text);
   void apply_start_preferences();
   void select_stored_port();
-  void place_window(int left, int top);
   void save_preferences();
   void report_damaged_settings();
   void set_colors(const ColorScheme& scheme);
   void show_datalog_state();
   void refresh_metered_values();
-  void fit_window(const QSize& client);
   void name_value_fields();
   int current_resistor_multiplier() const;
   void set_caption(const char* page);
@@ -177,6 +177,7 @@ class TMainForm : public QMainWindow {
   std::string stored_file_name_;   // with a run's datalog folder: the name to save at exit
   std::string run_file_name_;
 
+  std::unique_ptr<WindowFrame> frame_;
   std::unique_ptr<PageSet> pages_;
   std::unique_ptr<LinkMonitor> link_;
   std::unique_ptr<Reconnector> reconnector_;

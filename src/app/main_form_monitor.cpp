@@ -12,6 +12,7 @@
 #include "controls/message_box.h"
 #include "display/main_page.h"
 #include "display/panel_button.h"
+#include "display/port_choices.h"
 #include "display/qt_text.h"
 #include "display/status_bar.h"
 #include "display/value_tables.h"
@@ -80,7 +81,7 @@ void TMainForm::Comm_ButtonClick() {
     reconnector_->stop();
     link_->Comm_ButtonClick(port_text());
   }
-  settings_.port = port_text();
+  settings_.port = chosen_port_setting(Main_Panel->comport_CB);
 }
 
 void TMainForm::apply_reconnect_setting() {
@@ -90,6 +91,7 @@ void TMainForm::apply_reconnect_setting() {
 
 void TMainForm::comport_CBChange() {
   link_->comport_CBChange(port_text());
+  settings_.port = chosen_port_setting(Main_Panel->comport_CB);
 }
 
 void TMainForm::comport_CBDropDown() {
@@ -105,10 +107,7 @@ bool TMainForm::Find_Comports() {
 }
 
 void TMainForm::set_port_entries(const std::vector<std::string>& entries) {
-  QComboBox* ports = Main_Panel->comport_CB;
-  ports->clear();
-  for (const std::string& entry : entries) ports->addItem(QString::fromStdString(entry));
-  ports->setCurrentIndex(entries.empty() ? -1 : 0);
+  fill_port_choices(Main_Panel->comport_CB, entries);
 }
 
 std::string TMainForm::port_text() const {

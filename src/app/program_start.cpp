@@ -18,6 +18,7 @@
 #include "app/product.h"
 #include "app/trends_window.h"
 #include "display/main_page.h"
+#include "display/port_choices.h"
 #include "link/message_catalogue.h"
 #include "monitor/trend_feed.h"
 
@@ -102,11 +103,9 @@ bool ProgramStart::select_port(const QString& port) {
   TMainForm& window = show_window();
   window.comport_CBDropDown();
   QComboBox* list = window.Main_Panel->comport_CB;
-  int index = list->findText(port);
-  // A port another program holds is listed with its mark; connecting then says why.
-  for (int i = 0; index < 0 && i < list->count(); ++i) {
-    if (list->itemText(i).startsWith(port + QStringLiteral("  ("))) index = i;
-  }
+  // By name or by-id link, whatever the entry adds: a port another program holds is listed
+  // with its mark, and connecting then says why.
+  const int index = find_port_choice(list, port.toStdString());
   if (index < 0) return false;
   list->setCurrentIndex(index);
   window.comport_CBChange();

@@ -114,8 +114,13 @@ TMessageBoxF::TMessageBoxF(const QString& text, QWidget* owner, int button_set,
   setWindowTitle(QStringLiteral("header"));
   resize(message_box_width, message_box_initial_height);
   if (owner) {
+    // The owner's background comes with its text colour, which was chosen to read on it.
     QPalette own = palette();
-    own.setColor(QPalette::Window, owner->palette().color(QPalette::Window));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText}) {
+        own.setColor(group, role, owner->palette().color(group, role));
+      }
+    }
     setPalette(own);
   }
 

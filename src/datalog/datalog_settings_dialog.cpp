@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "controls/access_keys.h"
 #include "controls/message_box.h"
 #include "datalog/datalog_format.h"
 #include "datalog/datalog_writer.h"
@@ -168,6 +169,7 @@ TDatalog_SettingsF::TDatalog_SettingsF(QWidget* owner, WorkingSettings& settings
           [this] { SaveRate_SwitchClick(SaveRateButton::down); });
   connect(OK_B, &QPushButton::clicked, this, &TDatalog_SettingsF::OK_BClick);
   connect(Cancel_B, &QPushButton::clicked, this, &TDatalog_SettingsF::Cancel_BClick);
+  assign_access_keys(this);
 }
 
 void TDatalog_SettingsF::build_layout() {

@@ -4,7 +4,8 @@
 
 namespace hxt {
 
-// The window's four colours; each start begins with these, none is stored.
+// The window's four colours: the defaults, until the user picks others (kept with the
+// preferences).
 struct ColorScheme {
   QColor background{192, 192, 192};            // silver
   QColor clickable_background{192, 220, 192};  // money green

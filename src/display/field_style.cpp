@@ -5,29 +5,24 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "display/theme_palette.h"
+
 namespace hxt {
 
 void set_background_color(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, color);
+  set_color_pair(palette, QPalette::Window, color, QPalette::WindowText, readable_text_on(color));
   widget->setPalette(palette);
   widget->setAutoFillBackground(true);
 }
 
 void set_combo_background_color(QWidget* combo, const QColor& color) {
-  QPalette palette = combo->palette();
-  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base}) {
-    palette.setColor(role, color);
-  }
-  combo->setPalette(palette);
+  set_widget_colors(combo, color, readable_text_on(color));
 }
 
-void set_text_color(QWidget* widget, const QColor& color) {
-  QPalette palette = widget->palette();
-  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
-    palette.setColor(role, color);
-  }
-  widget->setPalette(palette);
+void set_field_colors(QWidget* widget, const QColor& background, const QColor& text) {
+  set_widget_colors(widget, background, text);
+  widget->setAutoFillBackground(true);
 }
 
 namespace {
@@ -41,26 +36,22 @@ constexpr char alarm_property[] = "hxt_alarm";
 void set_value_colors(QWidget* field, const QColor& background, const QColor& text) {
   field->setProperty(data_background_property, background);
   field->setProperty(data_text_property, text);
-  if (!shows_alarm(field)) {
-    set_background_color(field, background);
-    set_text_color(field, text);
-  }
+  if (!shows_alarm(field)) set_field_colors(field, background, text);
 }
 
 void set_alarm(QWidget* field, bool alarm, const ColorScheme& scheme) {
   if (alarm == shows_alarm(field)) return;  // the refresh runs per packet: change only edges
   field->setProperty(alarm_property, alarm);
   if (alarm) {
-    set_background_color(field, scheme.alarm_background);
-    set_text_color(field, scheme.alarm_text);
+    set_field_colors(field, scheme.alarm_background, scheme.alarm_text);
     return;
   }
   const QVariant background = field->property(data_background_property);
   const QVariant text = field->property(data_text_property);
   const ColorScheme defaults;
-  set_background_color(
-      field, background.isValid() ? background.value<QColor>() : defaults.data_background);
-  set_text_color(field, text.isValid() ? text.value<QColor>() : defaults.data_text);
+  set_field_colors(field,
+                   background.isValid() ? background.value<QColor>() : defaults.data_background,
+                   text.isValid() ? text.value<QColor>() : defaults.data_text);
 }
 
 bool shows_alarm(const QWidget* field) {

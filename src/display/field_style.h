@@ -11,11 +11,14 @@ class QWidget;
 namespace hxt {
 
 // Value fields and panels take their colours from their own palette, so a colour change
-// reaches them whether or not they are shown.
+// reaches them whether or not they are shown. Every colour goes with its text colour: a
+// background alone gets black or white text, whichever reads better on it, so that a dark
+// desktop theme's light text never lands on the program's light colours.
 void set_background_color(QWidget* widget, const QColor& color);
-void set_text_color(QWidget* widget, const QColor& color);
 // A combo box paints its face and its list in other palette roles than a label.
 void set_combo_background_color(QWidget* combo, const QColor& color);
+// A field or panel filled with the background and written in the text colour.
+void set_field_colors(QWidget* widget, const QColor& background, const QColor& text);
 
 // A value field's data colours. They are kept on the field, so a field that shows an alarm keeps
 // the alarm pair now and takes these colours back when the alarm ends.

@@ -35,8 +35,7 @@ void make_bold(QWidget* widget) {
 
 // Lower-row look: bold text of the given colour on black.
 void set_indicator(QWidget* panel, const QColor& text) {
-  set_background_color(panel, panel_black);
-  set_text_color(panel, text);
+  set_field_colors(panel, panel_black, text);
 }
 
 }  // namespace
@@ -142,8 +141,7 @@ void StatusBar::apply_colors(const ColorScheme& scheme) {
     set_background_color(w, scheme.clickable_background);
   }
   set_combo_background_color(unit_type_CB, scheme.clickable_background);
-  set_background_color(packetcount_P, scheme.data_background);
-  set_text_color(packetcount_P, scheme.data_text);
+  set_field_colors(packetcount_P, scheme.data_background, scheme.data_text);
 }
 
 int StatusBar::panel_height() const {

@@ -17,7 +17,7 @@ std::string port_entry_name(std::string_view entry) {
       break;
     }
   }
-  return std::string(entry);
+  return std::string(entry.substr(0, entry.find(port_description_separator)));
 }
 
 std::string_view probe_failure_mark(int system_error) {

@@ -10,8 +10,12 @@ namespace hxt {
 inline constexpr std::string_view in_use_mark = "  (in use)";
 inline constexpr std::string_view no_access_mark = "  (no access)";
 
-// The port an entry of the port list stands for: its text without a probe's mark. Device names
-// here are often longer than six characters, so nothing else is cut.
+// What stands between a port's name and the description of its device in an entry.
+inline constexpr std::string_view port_description_separator = " \u2014 ";
+
+// The port an entry of the port list stands for: its text without a probe's mark and without
+// the description of its device. Device names here are often longer than six characters, so
+// nothing else is cut.
 std::string port_entry_name(std::string_view entry);
 
 // The mark for a probe that failed with this errno.

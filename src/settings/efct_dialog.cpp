@@ -14,6 +14,7 @@
 #include <limits>
 #include <string_view>
 
+#include "controls/access_keys.h"
 #include "controls/nv_spin_edit.h"
 #include "display/field_style.h"
 #include "display/value_tables.h"
@@ -116,6 +117,7 @@ TEFCT_F::TEFCT_F(QWidget* owner, WorkingSettings& settings, int32_t unit_variant
 
   connect(OK_Button, &QPushButton::clicked, this, &TEFCT_F::OK_ButtonClick);
   connect(Cancel_Button, &QPushButton::clicked, this, &TEFCT_F::Cancel_ButtonClick);
+  assign_access_keys(this);
 }
 
 void TEFCT_F::build_layout() {

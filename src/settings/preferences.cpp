@@ -22,7 +22,7 @@ PreferenceValue integer(const char* name, int32_t R::*member) {
   return {name, PreferenceKind::integer, nullptr, nullptr, member};
 }
 
-const std::array<PreferenceValue, 24> values_table = {
+const std::array<PreferenceValue, 29> values_table = {
     text("port", &R::port),
     text("FileName", &R::FileName),
     boolean("datalog_enable", &R::datalog_enable),
@@ -48,6 +48,11 @@ const std::array<PreferenceValue, 24> values_table = {
     integer("ct_secondary", &R::ct_secondary),
     // Added after the relay's values, so that a file written before it reads as it did.
     boolean("auto_reconnect", &R::auto_reconnect),
+    text("color_background", &R::color_background),
+    text("color_clickable", &R::color_clickable),
+    text("color_data_background", &R::color_data_background),
+    text("color_data_text", &R::color_data_text),
+    text("window_geometry", &R::window_geometry),
 };
 
 const PreferencesRecord read_defaults{};
@@ -134,6 +139,7 @@ StartPreferences apply_at_start(const PreferencesRecord& stored, const std::stri
   // How the program behaves is kept even when the relay's values start from their defaults.
   s.show_prompt = stored.show_prompt;
   s.auto_reconnect = stored.auto_reconnect;
+  start.look = stored;
   if (stored.use_settings) {
     s = stored;
     if (datalog_base_name_fault(s.FileName) != BaseNameFault::none) s.FileName = factory_name;
@@ -154,9 +160,10 @@ StartPreferences apply_at_start(const PreferencesRecord& stored, const std::stri
 }
 
 PreferencesRecord collect_at_exit(const WorkingSettings& settings, int unit_variant, int top,
-                                  int left) {
+                                  int left, const WindowLook& look) {
   PreferencesRecord r;
   static_cast<WorkingSettings&>(r) = settings;
+  static_cast<WindowLook&>(r) = look;
   r.Top = top;
   r.Left = left;
   r.model_type = unit_variant;

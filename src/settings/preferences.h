@@ -11,10 +11,23 @@
 
 namespace hxt {
 
+// How the window looks: the user's four colours as "#rrggbb" (kept whatever use_settings says)
+// and the window's saved geometry in base64 (applied, like its position, with use_settings).
+// Empty: the program's own default.
+struct WindowLook {
+  std::string color_background;
+  std::string color_clickable;
+  std::string color_data_background;
+  std::string color_data_text;
+  std::string window_geometry;
+
+  bool operator==(const WindowLook&) const = default;
+};
+
 // The stored preferences as read at start and written at exit: the working settings, the unit
-// variant and the window's position. Its initial values are the read defaults, which every
+// variant, the window's position and look. Its initial values are the read defaults, which every
 // value falls back to when it is missing or unreadable.
-struct PreferencesRecord : WorkingSettings {
+struct PreferencesRecord : WorkingSettings, WindowLook {
   int32_t Top = 0;
   int32_t Left = 0;
   int32_t model_type = 0;
@@ -69,6 +82,7 @@ struct StartPreferences {
   bool move_window = false;  // only with use_settings; else the window keeps its own position
   int32_t top = 0;
   int32_t left = 0;
+  WindowLook look;  // as stored; the geometry is for a window that moves
 };
 
 // The start-up step. `factory_name` is the FileName used when the stored values are not
@@ -81,8 +95,8 @@ StartPreferences apply_at_start(const PreferencesRecord& stored, const std::stri
                                 int highest_variant_index);
 
 // The exit step: the record to save from the working settings, the unit variant and the main
-// window's position.
+// window's position and look.
 PreferencesRecord collect_at_exit(const WorkingSettings& settings, int unit_variant, int top,
-                                  int left);
+                                  int left, const WindowLook& look = {});
 
 }  // namespace hxt

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "controls/access_keys.h"
 #include "display/field_style.h"
 
 namespace hxt {
@@ -51,6 +52,7 @@ TSettings_F::TSettings_F(QWidget* owner, WorkingSettings& settings, const QColor
   ok_B->setFocus();
 
   connect(ok_B, &QPushButton::clicked, this, &TSettings_F::ok_BClick);
+  assign_access_keys(this);
 }
 
 void TSettings_F::ok_BClick() {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string_view>
 
+#include "controls/access_keys.h"
 #include "display/field_style.h"
 #include "display/value_tables.h"
 
@@ -82,6 +83,7 @@ TVoltageF::TVoltageF(QWidget* owner, WorkingSettings& settings, int32_t unit_var
 
   connect(OKButton, &QPushButton::clicked, this, &TVoltageF::OKButtonClick);
   connect(CancelButton, &QPushButton::clicked, this, &TVoltageF::CancelButtonClick);
+  assign_access_keys(this);
 }
 
 void TVoltageF::OKButtonClick() {

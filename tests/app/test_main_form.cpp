@@ -36,36 +36,19 @@
 #include "settings/preferences_store.h"
 #include "support/main_form_peer.h"
 #include "support/modal_driver.h"
-#include "support/private_user_folders.h"
 #include "support/recording_opener.h"
+#include "support/window_test_environment.h"
 
 namespace hxt {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A pseudo-terminal gives every window one port that can be opened.
-struct TestEnvironment : PrivateUserFolders {
-  int pty_master = -1;
-  int pty_slave = -1;
-  std::string pty_path;
-
-  TestEnvironment() : PrivateUserFolders("hxt-form") {
-    char name[256] = {};
-    if (::openpty(&pty_master, &pty_slave, name, nullptr, nullptr) == 0) pty_path = name;
-    ::setenv("HXT8120_EXTRA_PORTS", pty_path.c_str(), 1);
-  }
-  ~TestEnvironment() {
-    ::close(pty_slave);
-    ::close(pty_master);
-  }
-};
-
-const TestEnvironment& environment() {
-  static const TestEnvironment env;
+const WindowTestEnvironment& environment() {
+  static const WindowTestEnvironment env("hxt-form");
   return env;
 }
-[[maybe_unused]] const TestEnvironment& environment_before_main = environment();
+[[maybe_unused]] const WindowTestEnvironment& environment_before_main = environment();
 
 fs::path conf_folder() {
   return environment().config_home / "Norvane";
@@ -238,7 +221,11 @@ TEST_F(MainFormTest, PageSwitchingSetsTheCaptionAndNeverNarrowsTheWindow) {
   auto w = open_window();
   const int main_width = w->width();
   EXPECT_GE(w->Client_P->width(), minimum_window_width);
-  EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "the user cannot resize the window";
+  // The user can make the window smaller (the pages then scroll), never larger than them.
+  EXPECT_EQ(w->maximumWidth(), w->Client_P->width());
+  EXPECT_GE(w->maximumHeight(), w->Client_P->height() + w->menuBar()->height());
+  EXPECT_LT(w->minimumWidth(), w->maximumWidth());
+  EXPECT_LT(w->minimumHeight(), w->maximumHeight());
   EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
   for (QWidget* part :
@@ -262,7 +249,7 @@ TEST_F(MainFormTest, PageSwitchingSetsTheCaptionAndNeverNarrowsTheWindow) {
   EXPECT_GE(w->width(), details_width);
   EXPECT_GE(w->Client_P->width(), minimum_window_width);
   EXPECT_EQ(w->Main_Panel->width(), w->Client_P->width());
-  EXPECT_EQ(w->minimumSize(), w->maximumSize());
+  EXPECT_EQ(w->maximumWidth(), w->Client_P->width());
 
   const int back_width = w->width();
   w->DetailsClick();
@@ -481,7 +468,7 @@ TEST_F(MainFormTest, MenuHoldsTheNamedItemsInOrder) {
     for (QAction* a : menu->actions()) list << a->objectName();
     return list;
   };
-  EXPECT_EQ(names(w->File1), QStringList({"Exit1"}));
+  EXPECT_EQ(names(w->File1), QStringList({"Connect1", "Exit1"}));
   EXPECT_EQ(names(w->Edit1), QStringList({"ProgramSettings1"}));
   EXPECT_EQ(names(w->DataLogging1), QStringList({"Datalog_Settings"}));
   EXPECT_EQ(names(w->SystemParameters1), QStringList({"EFCTRating1", "VoltageSetting1"}));

@@ -32,6 +32,11 @@ inline PreferencesRecord distinct_record() {
   r.ef_connection = 4;
   r.ct_primary = 1500;
   r.ct_secondary = 6;
+  r.color_background = "#000080";
+  r.color_clickable = "#f0e68c";
+  r.color_data_background = "#101010";
+  r.color_data_text = "#ffff00";
+  r.window_geometry = "AdnQywADAAAAAAAoAAAAMgAAAvcAAAFd";
   return r;
 }
 

@@ -62,6 +62,11 @@ TEST(PreferenceValues, NamesAndKindsInRecordOrder) {
       {"ct_primary", K::integer},
       {"ct_secondary", K::integer},
       {"auto_reconnect", K::boolean},
+      {"color_background", K::text},
+      {"color_clickable", K::text},
+      {"color_data_background", K::text},
+      {"color_data_text", K::text},
+      {"window_geometry", K::text},
   };
   std::vector<std::pair<std::string, PreferenceKind>> actual;
   for (const PreferenceValue& v : preference_values()) actual.emplace_back(v.name, v.kind);
@@ -342,7 +347,9 @@ TEST(CollectAtExit, GivesBackWhatWasAppliedFieldForField) {
   }
   for (const PreferencesRecord& stored : records) {
     const StartPreferences start = apply_at_start(stored, factory_name, three_entry_selector);
-    EXPECT_EQ(collect_at_exit(start.settings, start.unit_variant, start.top, start.left), stored);
+    EXPECT_EQ(
+        collect_at_exit(start.settings, start.unit_variant, start.top, start.left, start.look),
+        stored);
   }
 }
 

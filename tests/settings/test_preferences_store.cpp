@@ -155,7 +155,7 @@ TEST_F(PreferencesStoreTest, EveryValueIsStoredAsAString) {
 
   QSettings raw(QString::fromStdString(conf().string()), QSettings::IniFormat);
   raw.beginGroup("Preferences");
-  EXPECT_EQ(raw.childKeys().size(), 24);
+  EXPECT_EQ(raw.childKeys().size(), 29);
   for (const QString& key : raw.childKeys())
     EXPECT_EQ(raw.value(key).typeId(), QMetaType::QString) << key.toStdString();
 }
@@ -195,7 +195,9 @@ TEST_F(PreferencesStoreTest, UseSettingsRestoresEverythingAtTheNextStart) {
   EXPECT_EQ(start.settings.ct_primary, 1500);
   EXPECT_EQ(start.settings.save_rate, 30);
   EXPECT_FALSE(start.settings.show_prompt);
-  EXPECT_EQ(collect_at_exit(start.settings, start.unit_variant, start.top, start.left), saved);
+  EXPECT_EQ(
+      collect_at_exit(start.settings, start.unit_variant, start.top, start.left, start.look),
+      saved);
 }
 
 TEST_F(PreferencesStoreTest, WithoutUseSettingsStoredValuesStayUntilTheExitSave) {

@@ -1,10 +1,17 @@
 // hxt8120-shots: pictures of the real main window, connected to relay simulators, and of every
 // dialog and message it shows, for the README.
 //   hxt8120-shots OUTPUT_FOLDER PORT...
+//   hxt8120-shots --dark OUTPUT_FOLDER PORT
+//   hxt8120-shots --screen NAME OUTPUT_FOLDER PORT
 // Each PORT is a simulator's pseudo-terminal; the window connects to each in turn and is taken
-// on both pages, the pictures named after the unit the simulator reports.
+// on both pages, the pictures named after the unit the simulator reports. --dark takes the
+// Main page and the open Comport list under a dark Fusion theme; --screen takes the whole
+// screen with the window connected, as it comes up there (run with QT_SCALE_FACTOR=2 on a small
+// screen, it shows the window fitted to the screen with scroll bars).
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -12,6 +19,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <cstdio>
 #include <memory>
@@ -29,6 +37,7 @@
 #include "settings/efct_dialog.h"
 #include "settings/program_settings_dialog.h"
 #include "settings/voltage_dialog.h"
+#include "support/dark_palette.h"
 
 namespace {
 
@@ -77,12 +86,73 @@ QString unit_file_name(const QString& unit) {
   return unit.toLower().remove('-');
 }
 
+// What the screen shows in the window's frame and below it, where an open list drops down.
+bool save_screen_area(const QWidget& window, const QRect& area, const QString& folder,
+                      const QString& name) {
+  settle(300);
+  const QString path = folder + "/" + name + ".png";
+  const QPixmap shot = window.screen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                  area.height());
+  if (!shot.save(path)) {
+    std::fprintf(stderr, "hxt8120-shots: cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return true;
+}
+
+bool connect_and_wait(hxt::ProgramStart& start, const char* port) {
+  if (start.connect_to(QString::fromLocal8Bit(port)) &&
+      wait_for_display(start.show_window(), display_deadline_ms)) {
+    return true;
+  }
+  std::fprintf(stderr, "hxt8120-shots: no packets shown from %s\n", port);
+  return false;
+}
+
+int dark_shots(hxt::ProgramStart& start, const QString& folder, const char* port) {
+  hxt::test::use_dark_theme();
+  hxt::TMainForm& window = start.show_window();
+  if (!connect_and_wait(start, port)) return 1;
+  settle(600);
+  bool ok = save(window, folder, "dark-main");
+  window.Comm_ButtonClick();
+  window.comport_CBDropDown();
+  window.Main_Panel->comport_CB->showPopup();
+  const QRect area = window.frameGeometry().united(
+      window.Main_Panel->comport_CB->view()->window()->frameGeometry());
+  ok &= save_screen_area(window, area, folder, "dark-comport-list");
+  window.Main_Panel->comport_CB->hidePopup();
+  return ok ? 0 : 1;
+}
+
+int screen_shot(hxt::ProgramStart& start, const QString& name, const QString& folder,
+                const char* port) {
+  hxt::TMainForm& window = start.show_window();
+  if (!connect_and_wait(start, port)) return 1;
+  settle(600);
+  return save_screen_area(window, window.screen()->geometry(), folder, name) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   hxt::ProgramStart start(argc, argv);
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: hxt8120-shots OUTPUT_FOLDER PORT...\n");
+  const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  if (mode == "--dark" && argc == 4) {
+    QDir().mkpath(QString::fromLocal8Bit(argv[2]));
+    return dark_shots(start, QString::fromLocal8Bit(argv[2]), argv[3]);
+  }
+  if (mode == "--screen" && argc == 5) {
+    QDir().mkpath(QString::fromLocal8Bit(argv[3]));
+    return screen_shot(start, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                       argv[4]);
+  }
+  if (argc < 3 || mode.startsWith("--")) {
+    std::fprintf(stderr,
+                 "usage: hxt8120-shots OUTPUT_FOLDER PORT...\n"
+                 "       hxt8120-shots --dark OUTPUT_FOLDER PORT\n"
+                 "       hxt8120-shots --screen NAME OUTPUT_FOLDER PORT\n");
     return 2;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);
