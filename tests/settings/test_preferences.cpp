@@ -62,6 +62,7 @@ TEST(PreferenceValues, NamesAndKindsInRecordOrder) {
       {"ct_primary", K::integer},
       {"ct_secondary", K::integer},
       {"auto_reconnect", K::boolean},
+      {"trip_notifications", K::boolean},
   };
   std::vector<std::pair<std::string, PreferenceKind>> actual;
   for (const PreferenceValue& v : preference_values()) actual.emplace_back(v.name, v.kind);
@@ -268,8 +269,11 @@ TEST(ApplyAtStart, ShowPromptComesFromTheStoreInEveryCase) {
       PreferencesRecord stored;
       stored.use_settings = use_settings;
       stored.show_prompt = show_prompt;
-      EXPECT_EQ(apply_at_start(stored, factory_name, 0).settings.show_prompt, show_prompt)
-          << use_settings;
+      stored.trip_notifications = !show_prompt;
+      const WorkingSettings s = apply_at_start(stored, factory_name, 0).settings;
+      EXPECT_EQ(s.show_prompt, show_prompt) << use_settings;
+      // How the program behaves, like the prompt: kept with default relay values too.
+      EXPECT_EQ(s.trip_notifications, !show_prompt) << use_settings;
     }
   }
 }

@@ -1,0 +1,130 @@
+#include "app/page_switcher.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+
+#include "app/main_form.h"
+#include "display/details_page.h"
+#include "display/main_page.h"
+#include "display/page_layout.h"
+#include "display/status_bar.h"
+#include "display/trends_panel.h"
+
+namespace hxt {
+
+PageSwitcher::PageSwitcher(TMainForm& window, TrendsPanel& trends)
+    : QObject(&window), window_(window), trends_(trends) {
+  trends_.hide();
+  QMenu* view = window.menuBar()->addMenu(tr("&View"));
+  view->setObjectName(QStringLiteral("View1"));
+  view->menuAction()->setObjectName(QStringLiteral("View1"));
+  toggle_ = view->addAction(tr("&Trends Page"));
+  toggle_->setObjectName(QStringLiteral("TrendsPage1"));
+  toggle_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  toggle_->setCheckable(true);
+
+  connect(toggle_, &QAction::triggered, this, &PageSwitcher::toggle_trends);
+  connect(window.Main_Panel->Trends, &QPushButton::clicked, this, &PageSwitcher::show_trends);
+  connect(window.Detail_Panel->Trends_Button, &QPushButton::clicked, this,
+          &PageSwitcher::show_trends);
+  connect(trends_.Return_Button, &QPushButton::clicked, this, &PageSwitcher::return_to_main);
+  // The client area follows the window while the Trends page lets it be resized; a page shown
+  // by other means (the window's own handlers) ends the Trends page.
+  window.Client_P->installEventFilter(this);
+  window.Main_Panel->installEventFilter(this);
+  window.Detail_Panel->installEventFilter(this);
+}
+
+PageSwitcher::Page PageSwitcher::page() const {
+  if (!trends_.isHidden()) return Page::Trends;
+  return window_.Detail_Panel->isHidden() ? Page::Main : Page::Details;
+}
+
+void PageSwitcher::show_trends() {
+  if (page() == Page::Trends) return;
+  before_ = page();
+  QWidget* client = window_.Client_P;
+  page_client_ = client->size();
+  const QSize frame = window_.size() - client->size();  // the menu bar
+
+  QSize wanted = trends_size_;
+  if (const QScreen* screen = window_.screen()) {
+    wanted = wanted.boundedTo(screen->availableGeometry().size() - frame);
+  }
+  wanted = wanted.expandedTo(smallest_trends_client);
+
+  window_.Main_Panel->hide();
+  window_.Detail_Panel->hide();
+  client->setMinimumSize(smallest_trends_client);
+  client->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  window_.setMinimumSize(smallest_trends_client + frame);
+  window_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  window_.resize(wanted + frame);
+  client->resize(wanted);
+  trends_.show();
+  place_trends();
+
+  QString caption = QString::fromLatin1(program_name);
+  caption += QLatin1String(": Trends Page");
+  window_.setWindowTitle(caption);
+  toggle_->setChecked(true);
+  emit trends_shown(true);
+}
+
+void PageSwitcher::return_to_main() {
+  leave_trends();
+  window_.Simple_ButtonClick();
+}
+
+void PageSwitcher::toggle_trends() {
+  if (page() != Page::Trends) {
+    show_trends();
+    return;
+  }
+  const Page back = before_;
+  leave_trends();
+  if (back == Page::Details) {
+    window_.DetailsClick();
+  } else {
+    window_.Simple_ButtonClick();
+  }
+}
+
+// The window's handlers lay the page out at the client area's width: it goes back to the
+// page's own first.
+void PageSwitcher::leave_trends() {
+  toggle_->setChecked(false);
+  if (trends_.isHidden()) return;
+  trends_size_ = window_.Client_P->size();
+  trends_.hide();
+  window_.Client_P->setFixedSize(page_client_);
+  emit trends_shown(false);
+}
+
+void PageSwitcher::place_trends() {
+  const QSize client = window_.Client_P->size();
+  const int status_height =
+      layout_status_bar(client.width(), window_.Status_P->panel_height()).height;
+  const int page_height = std::max(client.height() - status_height, 0);
+  window_.Status_P->place(page_height, client.width());
+  trends_.setGeometry(0, 0, client.width(), page_height);
+}
+
+bool PageSwitcher::eventFilter(QObject* watched, QEvent* event) {
+  if (!trends_.isHidden()) {
+    if (watched == window_.Client_P && event->type() == QEvent::Resize) {
+      place_trends();
+    } else if (watched != window_.Client_P && event->type() == QEvent::Show) {
+      leave_trends();
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace hxt
