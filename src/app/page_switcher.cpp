@@ -67,8 +67,10 @@ void PageSwitcher::show_trends() {
   window_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   window_.resize(wanted + frame);
   client->resize(wanted);
-  trends_.show();
+  // Laid out at its size before it shows: the charts fit their axis labels to the size they
+  // are first drawn at.
   place_trends();
+  trends_.show();
 
   QString caption = QString::fromLatin1(program_name);
   caption += QLatin1String(": Trends Page");

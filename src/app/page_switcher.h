@@ -34,7 +34,7 @@ class PageSwitcher : public QObject {
   QAction* toggle_action() const { return toggle_; }
 
   // The client area the Trends page asks for, less where the screen is smaller.
-  static constexpr QSize trends_client{1000, 700};
+  static constexpr QSize trends_client{1000, 760};
   static constexpr QSize smallest_trends_client{640, 420};
 
  signals:

@@ -31,6 +31,9 @@ TrendStrip::TrendStrip(QWidget* parent) : QChartView(parent) {
   time_axis_->setTickCount(7);
   value_axis_->setTickCount(5);
   value_axis_->setLabelFormat(QStringLiteral("%.4g"));
+  // With the plot area placed by hand, Qt Charts counts a whole axis title against the labels'
+  // room and cuts them to "..."; the margin left of the plot holds both.
+  value_axis_->setTruncateLabels(false);
   QFont title = value_axis_->titleFont();
   title.setPointSizeF(title.pointSizeF() * 0.85);
   value_axis_->setTitleFont(title);

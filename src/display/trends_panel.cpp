@@ -22,7 +22,7 @@ TrendsPanel::TrendsPanel(QWidget* parent) : QWidget(parent) {
   splitter->setObjectName(QStringLiteral("trends_splitter"));
   Trends = new TrendsPage(splitter);
   Events = new EventList(splitter);
-  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(0, 2);
   splitter->setStretchFactor(1, 1);
 
   Return_Button = new QPushButton(tr("Return to Main Page"), this);

@@ -2,7 +2,8 @@
 // dialog and message it shows, for the README.
 //   hxt8120-shots OUTPUT_FOLDER PORT...
 // Each PORT is a simulator's pseudo-terminal; the window connects to each in turn and is taken
-// on both pages, the pictures named after the unit the simulator reports.
+// on both pages, the pictures named after the unit the simulator reports; the last one's is
+// also taken on the Trends page once a trip has come.
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -13,11 +14,13 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "app/about_box.h"
 #include "app/main_form.h"
+#include "app/page_switcher.h"
 #include "app/program_start.h"
 #include "controls/message_box.h"
 #include "datalog/datalog_settings_dialog.h"
@@ -25,6 +28,10 @@
 #include "display/main_page.h"
 #include "display/qt_text.h"
 #include "display/status_bar.h"
+#include "display/trends_page.h"
+#include "display/trends_panel.h"
+#include "events/trend_recorder.h"
+#include "monitor/trend_feed.h"
 #include "monitor/link_monitor.h"
 #include "settings/efct_dialog.h"
 #include "settings/program_settings_dialog.h"
@@ -73,6 +80,18 @@ bool wait_for_display(hxt::TMainForm& window, int deadline_ms) {
   return true;
 }
 
+// Runs the event loop until the live event list holds a trip; false at the deadline.
+bool wait_for_trip(hxt::ProgramStart& start, int deadline_ms) {
+  QDeadlineTimer deadline(deadline_ms);
+  const auto& events = start.trend_feed().recorder().events();
+  while (std::none_of(events.begin(), events.end(), hxt::reports_new_trip)) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
 QString unit_file_name(const QString& unit) {
   return unit.toLower().remove('-');
 }
@@ -106,6 +125,19 @@ int main(int argc, char** argv) {
     settle(300);
     ok &= save(window, folder, "details-" + unit);
     window.Simple_ButtonClick();
+    if (i + 1 == argc) {
+      // The last simulator walks through its trips: the Trends page once one is marked.
+      if (!wait_for_trip(start, display_deadline_ms)) {
+        std::fprintf(stderr, "hxt8120-shots: no trip from %s\n", argv[i]);
+        return 1;
+      }
+      settle(12000);  // a few trips and their ends on the minute shown
+      start.pages().show_trends();
+      start.trends().Trends->set_span(hxt::TrendSpan::OneMinute);
+      settle(1500);
+      ok &= save(window, folder, "trends-page-" + unit);
+      start.pages().return_to_main();
+    }
     window.Comm_ButtonClick();  // offline again for the next port
   }
 
