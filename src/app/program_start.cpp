@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QIcon>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -78,18 +77,22 @@ void ProgramStart::add_trends() {
     notifier_->events_added(added);
   });
   // Live data is drawn once a second, and only while the page shows (TrendsPage skips it
-  // while hidden).
+  // while hidden), in the units the Main page shows now: the unit, a CT or a voltage chosen.
+  const auto refresh_trends = [this] {
+    const WorkingSettings& settings = window_->working_settings();
+    const TrendUnits units{window_->unit_variant(), settings.ct_selected,
+                           settings.voltage_selected};
+    if (trends_->isVisible() && !(units == trends_->Trends->units())) {
+      trends_->Trends->set_units(units);
+    }
+    trends_->Trends->refresh(TrendRecorder::wall_clock_ms());
+  };
   auto* refresh = new QTimer(trends_);
   refresh->setInterval(trends_refresh_ms);
-  QObject::connect(refresh, &QTimer::timeout, trends_,
-                   [this] { trends_->Trends->refresh(TrendRecorder::wall_clock_ms()); });
+  QObject::connect(refresh, &QTimer::timeout, trends_, refresh_trends);
   refresh->start();
-  QObject::connect(pages_, &PageSwitcher::trends_shown, trends_, [this](bool shown) {
-    if (!shown) return;
-    const WorkingSettings& settings = window_->working_settings();
-    trends_->Trends->set_units(
-        {window_->unit_variant(), settings.ct_selected, settings.voltage_selected});
-    trends_->Trends->refresh(TrendRecorder::wall_clock_ms());
+  QObject::connect(pages_, &PageSwitcher::trends_shown, trends_, [refresh_trends](bool shown) {
+    if (shown) refresh_trends();
   });
 
   QAction* open = new QAction(QObject::tr("&Open Datalog..."), window.File1);
