@@ -51,7 +51,7 @@ class PageSwitcher : public QObject {
   TrendsPanel& trends_;
   QAction* toggle_ = nullptr;
   Page before_ = Page::Main;
-  QSize page_client_;                 // the Main or Details page's, while the Trends page shows
+  QSize page_client_;                  // the Main or Details page's, while the Trends page shows
   QSize trends_size_ = trends_client;  // the Trends page's last, for the next time
 };
 

@@ -56,9 +56,9 @@ class ProgramStart {
   std::unique_ptr<HxtApplication> own_app_;
   std::unique_ptr<TMainForm> window_;
   std::unique_ptr<TrendFeed> trend_feed_;
-  TrendsPanel* trends_ = nullptr;       // owned by the window
-  PageSwitcher* pages_ = nullptr;       // owned by the window
-  TripNotifier* notifier_ = nullptr;    // owned by the window
+  TrendsPanel* trends_ = nullptr;     // owned by the window
+  PageSwitcher* pages_ = nullptr;     // owned by the window
+  TripNotifier* notifier_ = nullptr;  // owned by the window
 };
 
 }  // namespace hxt

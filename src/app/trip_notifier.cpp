@@ -4,9 +4,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QWidget>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
+#include <QWidget>
 
 #include "app/product.h"
 #include "events/events_file.h"
@@ -70,9 +70,9 @@ void TripNotifier::deliver(const QString& title, const QString& text) {
       tray_->showMessage(title, text, QSystemTrayIcon::Warning);
       break;
     case Route::NotificationService: {
-      QDBusMessage call = QDBusMessage::createMethodCall(
-          service, QStringLiteral("/org/freedesktop/Notifications"), service,
-          QStringLiteral("Notify"));
+      QDBusMessage call =
+          QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/Notifications"),
+                                         service, QStringLiteral("Notify"));
       QVariantMap hints;
       hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar{2}));  // critical
       hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(product::desktop_id));

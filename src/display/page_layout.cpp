@@ -103,8 +103,7 @@ MainPageGeometry layout_main_page(const MainMeasures& m, int row_gap, int curren
   const int row_top = g.height - a - m.button_height;
   g.details_button =
       QRect(centred(col, row_width), row_top, row_width - a - trends_width, m.button_height);
-  g.trends_button =
-      QRect(right_of(g.details_button) + a, row_top, trends_width, m.button_height);
+  g.trends_button = QRect(right_of(g.details_button) + a, row_top, trends_width, m.button_height);
 
   const int panel_top = bottom_of(g.communications) + a;
   g.color_panel = QRect(centred(col, col), panel_top, col, g.details_button.y() - a - panel_top);

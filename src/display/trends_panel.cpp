@@ -38,9 +38,8 @@ TrendsPanel::TrendsPanel(QWidget* parent) : QWidget(parent) {
   layout->addWidget(splitter, 1);
   layout->addLayout(buttons);
 
-  connect(Events, &EventList::event_activated, Trends, [this](int64_t t) {
-    Trends->show_range(t - event_context_ms, t + event_context_ms);
-  });
+  connect(Events, &EventList::event_activated, Trends,
+          [this](int64_t t) { Trends->show_range(t - event_context_ms, t + event_context_ms); });
 }
 
 void TrendsPanel::set_colors(const ColorScheme& scheme) {

@@ -140,8 +140,8 @@ TEST_F(PageSwitcherTest, TheWindowsOwnPageSwitchEndsTheTrendsPage) {
 }
 
 TEST_F(PageSwitcherTest, EveryNewButtonCanBeFoundByItsName) {
-  for (QPushButton* button : {window.Main_Panel->Trends, window.Detail_Panel->Trends_Button,
-                              trends->Return_Button}) {
+  for (QPushButton* button :
+       {window.Main_Panel->Trends, window.Detail_Panel->Trends_Button, trends->Return_Button}) {
     EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
   }
   EXPECT_EQ(window.Main_Panel->Trends->text(), "Trends Page");

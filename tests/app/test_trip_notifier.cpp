@@ -129,8 +129,8 @@ TEST_F(TripNotifierTest, TheDesktopsNotificationServiceShowsEachTrip) {
   QDBusConnection connection = QDBusConnection::connectToBus(bus().address, "service");
   ASSERT_TRUE(connection.isConnected());
   NotificationService service;
-  ASSERT_TRUE(connection.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
-                                               &service));
+  ASSERT_TRUE(
+      connection.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &service));
   ASSERT_TRUE(connection.registerService(QStringLiteral("org.freedesktop.Notifications")));
   // The offscreen platform has no system tray: the service is the way.
   ASSERT_EQ(TripNotifier::route(), TripNotifier::Route::NotificationService);
@@ -143,13 +143,14 @@ TEST_F(TripNotifierTest, TheDesktopsNotificationServiceShowsEachTrip) {
   EXPECT_EQ(service.summaries, QStringList{"Voltage trip set"});
   EXPECT_EQ(service.application, "HXT-8120");
   ASSERT_EQ(service.bodies.size(), 1);
-  EXPECT_TRUE(service.bodies.front().startsWith("DX-410, ")) << service.bodies.front().toStdString();
+  EXPECT_TRUE(service.bodies.front().startsWith("DX-410, "))
+      << service.bodies.front().toStdString();
 
   connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
   QDBusConnection::disconnectFromBus("service");
   // No service and no tray: the window's attention is all there is.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [] { return TripNotifier::route() == TripNotifier::Route::None; }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return TripNotifier::route() == TripNotifier::Route::None; }, 5000));
 }
 
 }  // namespace

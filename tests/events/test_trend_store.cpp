@@ -168,8 +168,8 @@ TEST(TrendStore, AMarkedGapBreaksTheLineAtEveryResolution) {
     int64_t to;
     std::size_t max_points;
   };
-  for (const Case& c : {Case{start_ms, resume + 10 * 60'000, 5000},  // raw
-                        Case{start_ms, resume + 10 * 60'000, 200},   // 10 s buckets
+  for (const Case& c : {Case{start_ms, resume + 10 * 60'000, 5000},       // raw
+                        Case{start_ms, resume + 10 * 60'000, 200},        // 10 s buckets
                         Case{start_ms - hour_ms, resume + hour_ms, 100},  // 2 min
                         Case{start_ms + 9 * 60'000, resume + 60'000, 5000}}) {
     const TrendView view = store.query(c.from, c.to, c.max_points);
@@ -205,7 +205,7 @@ TEST(TrendStore, AShortGapShowsOnlyWhereTheResolutionCanShowIt) {
 TEST(TrendStore, AClockSetBackDoesNotHideAGap) {
   TrendStore store;
   store.append({start_ms + 10'000, {1, 1, 1}});
-  store.mark_gap(start_ms + 5'000);  // the clock jumped back before the disconnect
+  store.mark_gap(start_ms + 5'000);             // the clock jumped back before the disconnect
   store.append({start_ms + 8'000, {2, 2, 2}});  // stored at the newest time
   store.append({start_ms + 12'000, {3, 3, 3}});
   const TrendView view = store.query(start_ms, start_ms + 20'000, 100);
