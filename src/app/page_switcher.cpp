@@ -54,8 +54,17 @@ void PageSwitcher::show_trends() {
   const QSize frame = window_.size() - client->size();  // the menu bar
 
   QSize wanted = trends_size_;
+  QPoint place = window_.pos();
   if (const QScreen* screen = window_.screen()) {
-    wanted = wanted.boundedTo(screen->availableGeometry().size() - frame);
+    // As large as asked where the screen allows, and moved back onto it where it grew off.
+    const QRect available = screen->availableGeometry();
+    const QSize decoration = window_.frameGeometry().size() - window_.size();  // title bar
+    wanted = wanted.boundedTo(available.size() - frame - decoration);
+    const QSize grown = wanted + frame + decoration;
+    place.setX(
+        std::max(available.left(), std::min(place.x(), available.right() + 1 - grown.width())));
+    place.setY(
+        std::max(available.top(), std::min(place.y(), available.bottom() + 1 - grown.height())));
   }
   wanted = wanted.expandedTo(smallest_trends_client);
 
@@ -66,6 +75,7 @@ void PageSwitcher::show_trends() {
   window_.setMinimumSize(smallest_trends_client + frame);
   window_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   window_.resize(wanted + frame);
+  window_.move(place);
   client->resize(wanted);
   // Laid out at its size before it shows: the charts fit their axis labels to the size they
   // are first drawn at.

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "app/main_form.h"
@@ -127,6 +128,20 @@ TEST_F(PageSwitcherTest, CtrlTTogglesBetweenTheDetailsPageAndTheTrendsPage) {
   QTest::mouseClick(trends->Return_Button, Qt::LeftButton);
   EXPECT_EQ(switcher->page(), Page::Main);
   EXPECT_EQ(window.windowTitle(), "HXT-8120: Main Page");
+}
+
+// Grown near the screen's corner, the window moves back onto the screen.
+TEST_F(PageSwitcherTest, TheGrownWindowStaysOnTheScreen) {
+  const QRect available = window.screen()->availableGeometry();
+  window.move(available.right() - 100, available.bottom() - 100);
+  QTest::qWait(20);
+  switcher->show_trends();
+  QTest::qWait(20);
+  EXPECT_TRUE(available.contains(window.frameGeometry()))
+      << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+      << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " on "
+      << available.width() << "x" << available.height() << " client " << window.Client_P->height();
+  EXPECT_GE(window.Client_P->width(), PageSwitcher::smallest_trends_client.width());
 }
 
 // A page shown by the window's own handlers while the Trends page is up ends it.
