@@ -19,8 +19,8 @@
 namespace hxt {
 
 PageSwitcher::PageSwitcher(TMainForm& window, TrendsPanel& trends)
-    : QObject(&window), window_(window), trends_(trends) {
-  trends_.hide();
+    : QObject(&window), window_(window), trends_(&trends), client_(window.Client_P) {
+  trends_->hide();
   QMenu* view = window.menuBar()->addMenu(tr("&View"));
   view->setObjectName(QStringLiteral("View1"));
   view->menuAction()->setObjectName(QStringLiteral("View1"));
@@ -33,7 +33,7 @@ PageSwitcher::PageSwitcher(TMainForm& window, TrendsPanel& trends)
   connect(window.Main_Panel->Trends, &QPushButton::clicked, this, &PageSwitcher::show_trends);
   connect(window.Detail_Panel->Trends_Button, &QPushButton::clicked, this,
           &PageSwitcher::show_trends);
-  connect(trends_.Return_Button, &QPushButton::clicked, this, &PageSwitcher::return_to_main);
+  connect(trends_->Return_Button, &QPushButton::clicked, this, &PageSwitcher::return_to_main);
   // The client area follows the window while the Trends page lets it be resized; a page shown
   // by other means (the window's own handlers) ends the Trends page.
   window.Client_P->installEventFilter(this);
@@ -42,7 +42,7 @@ PageSwitcher::PageSwitcher(TMainForm& window, TrendsPanel& trends)
 }
 
 PageSwitcher::Page PageSwitcher::page() const {
-  if (!trends_.isHidden()) return Page::Trends;
+  if (!trends_->isHidden()) return Page::Trends;
   return window_.Detail_Panel->isHidden() ? Page::Main : Page::Details;
 }
 
@@ -80,7 +80,7 @@ void PageSwitcher::show_trends() {
   // Laid out at its size before it shows: the charts fit their axis labels to the size they
   // are first drawn at.
   place_trends();
-  trends_.show();
+  trends_->show();
 
   QString caption = QString::fromLatin1(program_name);
   caption += QLatin1String(": Trends Page");
@@ -112,9 +112,9 @@ void PageSwitcher::toggle_trends() {
 // page's own first.
 void PageSwitcher::leave_trends() {
   toggle_->setChecked(false);
-  if (trends_.isHidden()) return;
+  if (trends_->isHidden()) return;
   trends_size_ = window_.Client_P->size();
-  trends_.hide();
+  trends_->hide();
   window_.Client_P->setFixedSize(page_client_);
   emit trends_shown(false);
 }
@@ -125,14 +125,14 @@ void PageSwitcher::place_trends() {
       layout_status_bar(client.width(), window_.Status_P->panel_height()).height;
   const int page_height = std::max(client.height() - status_height, 0);
   window_.Status_P->place(page_height, client.width());
-  trends_.setGeometry(0, 0, client.width(), page_height);
+  trends_->setGeometry(0, 0, client.width(), page_height);
 }
 
 bool PageSwitcher::eventFilter(QObject* watched, QEvent* event) {
-  if (!trends_.isHidden()) {
-    if (watched == window_.Client_P && event->type() == QEvent::Resize) {
+  if (!trends_.isNull() && !client_.isNull() && !trends_->isHidden()) {
+    if (watched == client_ && event->type() == QEvent::Resize) {
       place_trends();
-    } else if (watched != window_.Client_P && event->type() == QEvent::Show) {
+    } else if (watched != client_ && event->type() == QEvent::Show) {
       leave_trends();
     }
   }

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QSize>
+
+#include "display/trends_panel.h"
 
 class QAction;
 
 namespace hxt {
 
 class TMainForm;
-class TrendsPanel;
 
 // Brings the Trends page into the main window beside the Main and Details pages: its buttons on
 // both pages, its Return button, and View > Trends Page (Ctrl+T), which goes back to the page
@@ -48,7 +50,9 @@ class PageSwitcher : public QObject {
   void place_trends();
 
   TMainForm& window_;
-  TrendsPanel& trends_;
+  // Both go with the window before this does: the filter must not reach them then.
+  QPointer<TrendsPanel> trends_;
+  QPointer<QWidget> client_;
   QAction* toggle_ = nullptr;
   Page before_ = Page::Main;
   QSize page_client_;                  // the Main or Details page's, while the Trends page shows
