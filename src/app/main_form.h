@@ -98,6 +98,8 @@ class TMainForm : public QMainWindow {
   // unless the user chooses another meanwhile.
   void set_run_datalog_folder(const QString& folder);
   // The running link, for other listeners the program composes (trends, publishing).
+  // The scroll area around the client and the window's size rules.
+  WindowFrame& frame() { return *frame_; }
   LinkMonitor& link_monitor() { return *link_; }
   // The link is in step with the relay: packets are being accepted.
   bool link_in_step() const;

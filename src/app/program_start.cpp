@@ -5,8 +5,8 @@
 #include <QFileDialog>
 #include <QIcon>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -15,10 +15,15 @@
 #include "app/command_line.h"
 #include "app/install_paths.h"
 #include "app/main_form.h"
+#include "app/page_switcher.h"
 #include "app/product.h"
 #include "app/trends_window.h"
+#include "app/trip_notifier.h"
+#include "display/event_list.h"
 #include "display/main_page.h"
 #include "display/port_choices.h"
+#include "display/trends_page.h"
+#include "display/trends_panel.h"
 #include "link/message_catalogue.h"
 #include "monitor/trend_feed.h"
 
@@ -35,9 +40,11 @@ ProgramStart::ProgramStart(int& argc, char** argv) {
   bind_cport_domain(QFile::encodeName(install_paths().locale_dir).toStdString());
 }
 
-// The trends window and its feed go before the main window, whose link they listen to.
+// The feed goes before the main window, whose link it listens to; the recorder it holds is
+// the Trends page's source, so the window's pages go first of all.
 ProgramStart::~ProgramStart() {
-  trends_window_.reset();
+  if (trend_feed_) trend_feed_->recorder().set_on_events({});
+  window_.reset();
   trend_feed_.reset();
 }
 
@@ -50,16 +57,45 @@ TMainForm& ProgramStart::show_window() {
   return *window_;
 }
 
+namespace {
+
+constexpr int trends_refresh_ms = 1000;
+
+}  // namespace
+
 void ProgramStart::add_trends() {
   TMainForm& window = *window_;
   trend_feed_ = std::make_unique<TrendFeed>(window.link_monitor(), window.working_settings());
-  trends_window_ = std::make_unique<TrendsWindow>(*trend_feed_, window.working_settings(), &window);
-  trends_window_->set_colors(window.colors());
-  QMenu* view = window.menuBar()->addMenu(QObject::tr("&View"));
-  view->setObjectName(QStringLiteral("View1"));
-  QAction* trends = view->addAction(QObject::tr("&Trends and Events"));
-  trends->setObjectName(QStringLiteral("Trends1"));
-  trends->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  TrendRecorder& recorder = trend_feed_->recorder();
+  trends_ = new TrendsPanel(window.Client_P);
+  trends_->set_colors(window.colors());
+  trends_->Trends->set_source(recorder.store(), recorder.events());
+  trends_->Events->set_events(recorder.events());
+  pages_ = new PageSwitcher(window, *trends_);
+  notifier_ = new TripNotifier(window.working_settings(), &window);
+  recorder.set_on_events([this](std::span<const Event> added) {
+    trends_->Events->append_events(added);
+    notifier_->events_added(added);
+  });
+  // Live data is drawn once a second, and only while the page shows (TrendsPage skips it
+  // while hidden), in the units the Main page shows now: the unit, a CT or a voltage chosen.
+  const auto refresh_trends = [this] {
+    const WorkingSettings& settings = window_->working_settings();
+    const TrendUnits units{window_->unit_variant(), settings.ct_selected,
+                           settings.voltage_selected};
+    if (trends_->isVisible() && !(units == trends_->Trends->units())) {
+      trends_->Trends->set_units(units);
+    }
+    trends_->Trends->refresh(TrendRecorder::wall_clock_ms());
+  };
+  auto* refresh = new QTimer(trends_);
+  refresh->setInterval(trends_refresh_ms);
+  QObject::connect(refresh, &QTimer::timeout, trends_, refresh_trends);
+  refresh->start();
+  QObject::connect(pages_, &PageSwitcher::trends_shown, trends_, [refresh_trends](bool shown) {
+    if (shown) refresh_trends();
+  });
+
   QAction* open = new QAction(QObject::tr("&Open Datalog..."), window.File1);
   open->setObjectName(QStringLiteral("OpenDatalog1"));
   open->setShortcut(QKeySequence::Open);
@@ -69,12 +105,6 @@ void ProgramStart::add_trends() {
         &window, QObject::tr("Open Datalog"), QString(),
         QObject::tr("Datalogs (*_[0-9][0-9][0-9][0-9].txt);;All files (*)"));
     if (!paths.isEmpty()) TrendsWindow::open_datalogs(paths, &window);
-  });
-  QObject::connect(trends, &QAction::triggered, trends_window_.get(), [this] {
-    trends_window_->update_units(window_->unit_variant());
-    trends_window_->show();
-    trends_window_->raise();
-    trends_window_->activateWindow();
   });
 }
 

@@ -10,8 +10,10 @@ class HxtApplication;
 struct CommandLine;
 class LinkMonitor;
 class TMainForm;
+class PageSwitcher;
 class TrendFeed;
-class TrendsWindow;
+class TrendsPanel;
+class TripNotifier;
 
 // The one start-up of every program that shows the monitor's window (hxt8120, the load
 // benchmark's monitor, the screenshot tool): the application object (unless one exists), its
@@ -27,6 +29,11 @@ class ProgramStart {
 
   TMainForm& show_window();
   TMainForm& window() { return *window_; }
+  // The Trends page in the window, and what switches to it; with show_window.
+  TrendsPanel& trends() { return *trends_; }
+  PageSwitcher& pages() { return *pages_; }
+  TrendFeed& trend_feed() { return *trend_feed_; }
+  TripNotifier& trip_notifier() { return *notifier_; }
 
   // Chooses the port in the list (listing it first when the machine's list does not show it,
   // as for a pseudo-terminal) and presses Enable; true when the link was enabled.
@@ -40,7 +47,8 @@ class ProgramStart {
   int exec();
 
  private:
-  // The trends and events beside the window: View > Trends and Events (Ctrl+T).
+  // The running link's trends and events on the window's Trends page (View > Trends Page,
+  // Ctrl+T), new trips notified, past datalogs from File > Open Datalog.
   void add_trends();
   // Chooses the port in the list, as the user would; false when it is not listed.
   bool select_port(const QString& port);
@@ -48,7 +56,9 @@ class ProgramStart {
   std::unique_ptr<HxtApplication> own_app_;
   std::unique_ptr<TMainForm> window_;
   std::unique_ptr<TrendFeed> trend_feed_;
-  std::unique_ptr<TrendsWindow> trends_window_;
+  TrendsPanel* trends_ = nullptr;     // owned by the window
+  PageSwitcher* pages_ = nullptr;     // owned by the window
+  TripNotifier* notifier_ = nullptr;  // owned by the window
 };
 
 }  // namespace hxt

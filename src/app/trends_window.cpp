@@ -1,27 +1,18 @@
 #include "app/trends_window.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSplitter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
-#include "display/colors.h"
 #include "display/event_list.h"
 #include "display/trends_page.h"
+#include "display/trends_panel.h"
 #include "events/datalog_reader.h"
-#include "monitor/trend_feed.h"
 
 namespace hxt {
-
-namespace {
-
-constexpr int refresh_ms = 1000;
-constexpr int64_t event_context_ms = 5 * 60 * 1000;
-
-}  // namespace
 
 struct TrendsWindow::PastData {
   TrendStore store;
@@ -30,50 +21,27 @@ struct TrendsWindow::PastData {
 
 TrendsWindow::~TrendsWindow() = default;
 
-void TrendsWindow::build() {
-  auto* splitter = new QSplitter(Qt::Vertical, this);
-  trends_ = new TrendsPage(splitter);
-  events_ = new EventList(splitter);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 1);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(splitter);
-  resize(1000, 760);
-  connect(events_, &EventList::event_activated, trends_, [this](int64_t t) {
-    trends_->show_range(t - event_context_ms, t + event_context_ms);
-  });
-}
-
-TrendsWindow::TrendsWindow(TrendFeed& feed, const WorkingSettings& settings,
-                           QWidget* alert_owner)
-    : QWidget(nullptr, Qt::Window), settings_(&settings) {
-  setObjectName(QStringLiteral("TrendsWindow"));
-  setWindowTitle(tr("HXT-8120: Trends and Events"));
-  build();
-  TrendRecorder& recorder = feed.recorder();
-  trends_->set_source(recorder.store(), recorder.events());
-  events_->set_events(recorder.events());
-  recorder.set_on_events([this, alert_owner](std::span<const Event> added) {
-    events_->append_events(added);
-    for (const Event& e : added) {
-      if (reports_new_trip(e)) QApplication::alert(alert_owner);
-    }
-  });
-  refresh_.setInterval(refresh_ms);
-  connect(&refresh_, &QTimer::timeout, this,
-          [this] { trends_->refresh(TrendRecorder::wall_clock_ms()); });
-  refresh_.start();
-}
-
 TrendsWindow::TrendsWindow(std::unique_ptr<PastData> past)
     : QWidget(nullptr, Qt::Window), past_(std::move(past)) {
   setObjectName(QStringLiteral("DatalogTrendsWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
-  build();
-  trends_->set_source(past_->store, past_->events);
-  events_->set_events(past_->events);
-  trends_->set_span(TrendSpan::All);
+  panel_ = new TrendsPanel(this);
+  panel_->Return_Button->hide();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(panel_);
+  resize(1000, 760);
+  panel_->Trends->set_source(past_->store, past_->events);
+  panel_->Events->set_events(past_->events);
+  panel_->Trends->set_span(TrendSpan::All);
+}
+
+TrendsPage* TrendsWindow::trends() const {
+  return panel_->Trends;
+}
+
+EventList* TrendsWindow::events() const {
+  return panel_->Events;
 }
 
 TrendsWindow* TrendsWindow::open_datalogs(const QStringList& paths, QWidget* owner) {
@@ -102,22 +70,12 @@ TrendsWindow* TrendsWindow::open_datalogs(const QStringList& paths, QWidget* own
   }
   if (load.samples.empty() && load.events.empty()) return nullptr;
   auto past = std::make_unique<PastData>();
-  for (const TrendSample& sample : load.samples) past->store.append(sample);
+  fill_trend_store(load, past->store);
   past->events = std::move(load.events);
   auto* window = new TrendsWindow(std::move(past));
   window->setWindowTitle(tr("HXT-8120: %1").arg(QFileInfo(paths.front()).fileName()));
   window->show();
   return window;
-}
-
-void TrendsWindow::update_units(int unit_variant) {
-  if (settings_ == nullptr) return;
-  trends_->set_units({unit_variant, settings_->ct_selected, settings_->voltage_selected});
-}
-
-void TrendsWindow::set_colors(const ColorScheme& scheme) {
-  trends_->set_colors(scheme);
-  events_->set_colors(scheme);
 }
 
 }  // namespace hxt

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -9,42 +8,30 @@
 namespace hxt {
 
 class EventList;
-class TrendFeed;
 class TrendsPage;
-struct ColorScheme;
-struct WorkingSettings;
+class TrendsPanel;
 
-// Trends and the event list in a window of their own beside the main window: either the
-// running link's, as the feed records them, rendered once a second while shown (a new trip
-// raises the main window's attention), or past datalogs read back.
+// Past datalogs read back into a window of their own: their trends and the events their
+// status columns show, beside the main window and its live Trends page.
 class TrendsWindow : public QWidget {
   Q_OBJECT
 
  public:
-  TrendsWindow(TrendFeed& feed, const WorkingSettings& settings, QWidget* alert_owner);
   ~TrendsWindow() override;
 
   // Reads the datalog files into a window of their own (deleted when closed); tells the user
   // about files that could not be read and damaged lines that were skipped.
   static TrendsWindow* open_datalogs(const QStringList& paths, QWidget* owner);
 
-  TrendsPage* trends() const { return trends_; }
-  EventList* events() const { return events_; }
-
-  // The unit and the configured CT and voltage decide amperes and volts, or %.
-  void update_units(int unit_variant);
-  void set_colors(const ColorScheme& scheme);
+  TrendsPage* trends() const;
+  EventList* events() const;
 
  private:
   struct PastData;
   explicit TrendsWindow(std::unique_ptr<PastData> past);
-  void build();
 
   std::unique_ptr<PastData> past_;
-  const WorkingSettings* settings_ = nullptr;
-  TrendsPage* trends_ = nullptr;
-  EventList* events_ = nullptr;
-  QTimer refresh_;
+  TrendsPanel* panel_ = nullptr;
 };
 
 }  // namespace hxt

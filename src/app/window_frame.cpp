@@ -40,6 +40,8 @@ QSize WindowFrame::largest_size(const QSize& size) const {
 }
 
 void WindowFrame::fit(const QSize& client) {
+  free_ = false;
+  scroll_->setWidgetResizable(false);
   client_.setFixedSize(client);
   const QSize natural = natural_size();
   QSize available(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -59,8 +61,18 @@ void WindowFrame::fit(const QSize& client) {
   window_.resize(size.expandedTo(window_.minimumSize()));
 }
 
+void WindowFrame::free(const QSize& smallest_client) {
+  const QSize menu = natural_size() - client_.size();
+  free_ = true;
+  client_.setMinimumSize(smallest_client);
+  client_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  scroll_->setWidgetResizable(true);
+  window_.setMinimumSize(smallest_client + menu);
+  window_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
 bool WindowFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &window_ && event->type() == QEvent::Resize) {
+  if (watched == &window_ && event->type() == QEvent::Resize && !free_) {
     window_.setMaximumSize(largest_size(window_.size()));
   }
   return QObject::eventFilter(watched, event);

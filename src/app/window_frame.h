@@ -27,6 +27,10 @@ class WindowFrame : public QObject {
   // The client takes the size the page's layout gives it; the window takes the size that shows
   // all of it, or as much as its screen's available area holds.
   void fit(const QSize& client);
+  // For a page that takes any size (the Trends page): the client follows the window, which
+  // the user may make as large as they like and as small as `smallest_client` allows. The next
+  // fit() ends it.
+  void free(const QSize& smallest_client);
   // The size at which the window shows the whole client without scroll bars.
   QSize natural_size() const;
 
@@ -51,6 +55,7 @@ class WindowFrame : public QObject {
   QMainWindow& window_;
   QWidget& client_;
   QScrollArea* scroll_ = nullptr;
+  bool free_ = false;
 };
 
 }  // namespace hxt

@@ -53,6 +53,9 @@ DetailsPage::DetailsPage(QWidget* parent) : QWidget(parent) {
 
   Simple_Button = new QPushButton(tr("Return to Main Page"), Details_4_P);
   Simple_Button->setObjectName(QStringLiteral("Simple_Button"));
+  Trends_Button = new QPushButton(tr("Trends Page"), Details_4_P);
+  Trends_Button->setObjectName(QStringLiteral("Trends_Button"));
+  Trends_Button->setAccessibleName(tr("Trends Page"));
 
   clear_values(rows_);
   apply_colors(ColorScheme{});
@@ -97,6 +100,7 @@ void DetailsPage::apply_geometry(const DetailsPageGeometry& g) {
   datalog_image_I->setGeometry(g.legend_image);
   datalog_image_E->setGeometry(g.legend_text);
   Simple_Button->setGeometry(g.return_button);
+  Trends_Button->setGeometry(g.trends_button);
 }
 
 }  // namespace hxt

@@ -52,6 +52,7 @@ class DetailsPage : public QWidget {
   QLabel* datalog_image_I = nullptr;
   QLabel* datalog_image_E = nullptr;
   QPushButton* Simple_Button = nullptr;
+  QPushButton* Trends_Button = nullptr;  // above Simple_Button: opens the Trends page
 
  private:
   PageRowWidgets rows_;

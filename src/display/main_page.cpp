@@ -55,6 +55,8 @@ MainPage::MainPage(QWidget* parent) : QWidget(parent) {
   connect(Color_P, &ColorPanel::colors_changed, this, &MainPage::colors_changed);
 
   Details = make_button(Main_3_P, "Details", tr("Details Page"));
+  Trends = make_button(Main_3_P, "Trends", tr("Trends Page"));
+  Trends->setAccessibleName(tr("Trends Page"));
 
   Long_Label = make_caption(this, QStringLiteral("Long_Label"), QString());
   Long_Label->hide();
@@ -99,6 +101,7 @@ MainMeasures MainPage::measure() {
   m.com_label = com_L->sizeHint();
   m.combo_height = comport_CB->sizeHint().height();
   m.button_height = std::max(Comm_Button->sizeHint().height(), Details->sizeHint().height());
+  m.trends_width = Trends->sizeHint().width();
   for (const QLabel* label : {Color_P->background_L, Color_P->clickable_background_L,
                               Color_P->text_background_L, Color_P->text_color_L}) {
     m.color_label_width = std::max(m.color_label_width, label->sizeHint().width());
@@ -139,6 +142,7 @@ void MainPage::apply_geometry(const MainPageGeometry& g) {
   }
   Color_P->hide_B->setGeometry(g.hide_button);
   Details->setGeometry(g.details_button);
+  Trends->setGeometry(g.trends_button);
 }
 
 }  // namespace hxt

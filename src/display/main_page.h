@@ -53,6 +53,7 @@ class MainPage : public QWidget {
   QLabel* com_search_P = nullptr;
   ColorPanel* Color_P = nullptr;
   QPushButton* Details = nullptr;
+  QPushButton* Trends = nullptr;  // beside Details: opens the Trends page
   QLabel* Long_Label = nullptr;
   QLabel* Long_ST = nullptr;
 

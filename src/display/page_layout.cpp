@@ -21,6 +21,10 @@ int bottom_of(const QRect& r) {
   return r.y() + r.height();
 }
 
+int right_of(const QRect& r) {
+  return r.x() + r.width();
+}
+
 // The bottom of the lowest row plus the gap: every column of a page gets this height.
 int page_height(std::span<const PageRow> rows, int gap, int pitch, int row_height) {
   int bottom = 0;
@@ -92,9 +96,14 @@ MainPageGeometry layout_main_page(const MainMeasures& m, int row_gap, int curren
       QRect(centred(group_width, comm_width), line + line_height + a, comm_width, m.button_height);
   g.communications = QRect(centred(col, group_width), a, group_width, bottom_of(g.comm_button) + a);
 
-  const int details_width = col - 4 * a;
-  g.details_button = QRect(centred(col, details_width), g.height - a - m.button_height,
-                           details_width, m.button_height);
+  // The row of the Details button: Trends takes its natural width at the right, Details the
+  // rest.
+  const int row_width = col - 4 * a;
+  const int trends_width = std::min(m.trends_width, (row_width - a) / 2);
+  const int row_top = g.height - a - m.button_height;
+  g.details_button =
+      QRect(centred(col, row_width), row_top, row_width - a - trends_width, m.button_height);
+  g.trends_button = QRect(right_of(g.details_button) + a, row_top, trends_width, m.button_height);
 
   const int panel_top = bottom_of(g.communications) + a;
   g.color_panel = QRect(centred(col, col), panel_top, col, g.details_button.y() - a - panel_top);
@@ -152,6 +161,8 @@ DetailsPageGeometry layout_details_page(const DetailsMeasures& m, int row_gap,
   const int button_width = col - 4 * a;
   g.return_button = QRect(centred(col, button_width), g.height - a - m.button_height, button_width,
                           m.button_height);
+  // Column 4's last lines hold no row that is ever shown.
+  g.trends_button = g.return_button.translated(0, -(m.button_height + a));
   return g;
 }
 

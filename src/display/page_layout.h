@@ -23,6 +23,7 @@ struct MainMeasures {
   QSize com_label;              // com_L
   int combo_height = 0;         // comport_CB and the colour pickers
   int button_height = 0;        // Comm_Button, hide_B and Details
+  int trends_width = 0;         // Trends at its natural width
   int color_label_width = 0;    // the widest colour-panel caption ("Data Background")
   int minimum_width = 0;        // narrowest client width at which the status bar's texts fit
 };
@@ -52,6 +53,7 @@ struct MainPageGeometry {
   std::array<QRect, 4> color_pickers;  // in Color_P
   QRect hide_button;                   // in Color_P
   QRect details_button;                // in Main_3_P
+  QRect trends_button;                 // in Main_3_P, right of details_button in its row
 };
 
 MainPageGeometry layout_main_page(const MainMeasures& m, int row_gap, int current_window_width);
@@ -82,6 +84,7 @@ struct DetailsPageGeometry {
   QRect legend_image;           // datalog_image_I, in Details_1_P
   QRect legend_text;            // datalog_image_E, in Details_1_P
   QRect return_button;          // Simple_Button, in Details_4_P
+  QRect trends_button;          // Trends_Button, in Details_4_P, right above return_button
 };
 
 DetailsPageGeometry layout_details_page(const DetailsMeasures& m, int row_gap,

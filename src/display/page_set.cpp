@@ -140,10 +140,7 @@ QSize PageSet::apply_details_layout(int current_width) {
 }
 
 QSize PageSet::place_status_bar(int page_height, int client_width) {
-  const StatusBarGeometry g = layout_status_bar(client_width, status_.panel_height());
-  status_.setGeometry(0, page_height, client_width, g.height);
-  status_.apply_geometry(g);
-  return {client_width, page_height + g.height};
+  return {client_width, page_height + status_.place(page_height, client_width)};
 }
 
 }  // namespace hxt

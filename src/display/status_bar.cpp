@@ -184,6 +184,13 @@ int StatusBar::minimum_width() const {
   return status_bar_minimum_width(upper, lower);
 }
 
+int StatusBar::place(int top, int client_width) {
+  const StatusBarGeometry g = layout_status_bar(client_width, panel_height());
+  setGeometry(0, top, client_width, g.height);
+  apply_geometry(g);
+  return g.height;
+}
+
 void StatusBar::apply_geometry(const StatusBarGeometry& g) {
   const std::initializer_list<QWidget*> upper{voltage_P,    efct_P,         ef_connection_P,
                                               ct_primary_P, ct_secondary_P, packetcount_P};

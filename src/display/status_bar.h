@@ -59,6 +59,8 @@ class StatusBar : public QWidget {
   // The narrowest client width at which the longest text each panel can show still fits.
   int minimum_width() const;
   void apply_geometry(const StatusBarGeometry& geometry);
+  // Laid out across its parent's client area at `top`, `client_width` wide; returns its height.
+  int place(int top, int client_width);
 
  signals:
   void voltage_clicked();    // voltage_P: the voltage dialog

@@ -23,19 +23,17 @@ TrendStrip::TrendStrip(QWidget* parent) : QChartView(parent) {
   chart->legend()->hide();
   chart->setMargins(QMargins(4, 4, 4, 4));
   chart->setBackgroundRoundness(0);
-  upper_ = new QLineSeries(chart);
-  lower_ = new QLineSeries(chart);
-  area_ = new QAreaSeries(upper_, lower_);
-  chart->addSeries(area_);
   time_axis_ = new QDateTimeAxis(chart);
   value_axis_ = new QValueAxis(chart);
   chart->addAxis(time_axis_, Qt::AlignBottom);
   chart->addAxis(value_axis_, Qt::AlignLeft);
-  area_->attachAxis(time_axis_);
-  area_->attachAxis(value_axis_);
+  segment(0);
   time_axis_->setTickCount(7);
   value_axis_->setTickCount(5);
   value_axis_->setLabelFormat(QStringLiteral("%.4g"));
+  // With the plot area placed by hand, Qt Charts counts a whole axis title against the labels'
+  // room and cuts them to "..."; the margin left of the plot holds both.
+  value_axis_->setTruncateLabels(false);
   QFont title = value_axis_->titleFont();
   title.setPointSizeF(title.pointSizeF() * 0.85);
   value_axis_->setTitleFont(title);
@@ -45,16 +43,45 @@ TrendStrip::TrendStrip(QWidget* parent) : QChartView(parent) {
   set_colors(QColor(0, 90, 200), alarm_, marker_);
 }
 
+QAreaSeries* TrendStrip::segment(std::size_t n) {
+  while (areas_.size() <= n) {
+    QChart* chart = this->chart();
+    auto* area = new QAreaSeries(new QLineSeries(chart), new QLineSeries(chart));
+    chart->addSeries(area);
+    area->attachAxis(time_axis_);
+    area->attachAxis(value_axis_);
+    QPen pen(line_);
+    pen.setWidthF(1.5);
+    area->setPen(pen);
+    QColor fill = line_;
+    fill.setAlpha(70);
+    area->setBrush(fill);
+    areas_.push_back(area);
+  }
+  return areas_[n];
+}
+
 void TrendStrip::set_colors(const QColor& line, const QColor& alarm, const QColor& marker) {
   alarm_ = alarm;
   marker_ = marker;
+  line_ = line;
   QPen pen(line);
   pen.setWidthF(1.5);
-  area_->setPen(pen);
   QColor fill = line;
   fill.setAlpha(70);
-  area_->setBrush(fill);
+  for (QAreaSeries* area : areas_) {
+    area->setPen(pen);
+    area->setBrush(fill);
+  }
   update();
+}
+
+std::vector<QList<QPointF>> TrendStrip::segments() const {
+  std::vector<QList<QPointF>> pieces;
+  for (std::size_t i = 0; i < drawn_segments_; ++i) {
+    pieces.push_back(areas_[i]->upperSeries()->points());
+  }
+  return pieces;
 }
 
 void TrendStrip::set_time_labels_visible(bool visible) {
@@ -86,11 +113,26 @@ void TrendStrip::show_points(const TrendView& view, std::size_t channel, int64_t
   to_ms_ = std::max(to_ms, from_ms + 1);
   QList<QPointF> upper;
   QList<QPointF> lower;
-  upper.reserve(static_cast<qsizetype>(view.points.size()) * 2);
-  lower.reserve(upper.capacity());
   double lo = std::numeric_limits<double>::infinity();
   double hi = -lo;
-  for (const TrendPoint& p : view.points) {
+  std::size_t pieces = 0;
+  drawn_points_ = 0;
+  const auto end_piece = [&] {
+    if (upper.isEmpty()) return;
+    drawn_points_ += static_cast<int>(upper.size());
+    QAreaSeries* area = segment(pieces++);
+    area->upperSeries()->replace(upper);
+    area->lowerSeries()->replace(lower);
+    upper.clear();
+    lower.clear();
+  };
+  auto next_break = view.breaks.begin();
+  for (std::size_t i = 0; i < view.points.size(); ++i) {
+    if (next_break != view.breaks.end() && *next_break == i) {
+      ++next_break;
+      if (pieces + 1 < max_segments) end_piece();
+    }
+    const TrendPoint& p = view.points[i];
     const float min = p.min[channel];
     const float max = p.max[channel];
     if (std::isnan(min) || std::isnan(max)) continue;
@@ -106,9 +148,13 @@ void TrendStrip::show_points(const TrendView& view, std::size_t channel, int64_t
     lo = std::min(lo, static_cast<double>(min));
     hi = std::max(hi, static_cast<double>(max));
   }
-  drawn_points_ = static_cast<int>(upper.size());
-  upper_->replace(upper);
-  lower_->replace(lower);
+  end_piece();
+  // The pieces of a longer view before stay, empty, for the next one.
+  for (std::size_t i = pieces; i < drawn_segments_; ++i) {
+    areas_[i]->upperSeries()->clear();
+    areas_[i]->lowerSeries()->clear();
+  }
+  drawn_segments_ = pieces;
   if (!(lo <= hi)) {
     lo = 0;
     hi = 1;

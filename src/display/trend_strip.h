@@ -2,6 +2,8 @@
 
 #include <QChartView>
 #include <QColor>
+#include <QList>
+#include <QPointF>
 #include <QString>
 #include <cstdint>
 #include <span>
@@ -26,8 +28,11 @@ class TrendStrip : public QChartView {
  public:
   explicit TrendStrip(QWidget* parent = nullptr);
 
+  // At most this many separate pieces of line; gaps beyond are drawn joined.
+  static constexpr std::size_t max_segments = 200;
+
   // Draws channel `channel` of the points (NaN minima and maxima are left out) over
-  // [from_ms, to_ms], the value axis titled `caption`.
+  // [from_ms, to_ms], the value axis titled `caption`. The line breaks at the view's breaks.
   void show_points(const TrendView& view, std::size_t channel, int64_t from_ms, int64_t to_ms,
                    const QString& caption, const QString& time_format);
   void set_events(std::vector<Event> events) { events_ = std::move(events); }
@@ -38,6 +43,8 @@ class TrendStrip : public QChartView {
   double value_min() const;
   double value_max() const;
   int drawn_points() const { return drawn_points_; }
+  // The pieces of line drawn, oldest first: the upper edge of each envelope.
+  std::vector<QList<QPointF>> segments() const;
 
  signals:
   // Wheel: zoom by factor (below 1 zooms in) around the time under the pointer.
@@ -56,10 +63,12 @@ class TrendStrip : public QChartView {
  private:
   void place_plot_area();
   int64_t time_at(double x) const;
+  // The n-th piece of line, made when first needed.
+  QAreaSeries* segment(std::size_t n);
 
-  QLineSeries* upper_ = nullptr;
-  QLineSeries* lower_ = nullptr;
-  QAreaSeries* area_ = nullptr;
+  std::vector<QAreaSeries*> areas_;  // owned by the chart; beyond the drawn ones empty
+  std::size_t drawn_segments_ = 0;
+  QColor line_{0, 90, 200};
   QDateTimeAxis* time_axis_ = nullptr;
   QValueAxis* value_axis_ = nullptr;
   std::vector<Event> events_;

@@ -63,6 +63,7 @@ class TrendsPage : public QWidget {
   // Shows [from_ms, to_ms] and stops following.
   void show_range(int64_t from_ms, int64_t to_ms);
 
+  const TrendUnits& units() const { return units_; }
   TrendSpan span() const { return span_; }
   bool following() const { return following_; }
   bool paused() const { return paused_; }

@@ -205,6 +205,8 @@ void read_into(const std::string& path, int year, DatalogLoad& load) {
   std::vector<TrendSample>& samples = load.samples;
   const std::size_t samples_before = samples.size();
   const std::size_t events_before = load.events.size();
+  const std::size_t gaps_before = load.gaps.size();
+  bool block_started = false;  // the block's first sample is taken
   StatusRecord record;
 
   const auto damaged = [&report, &line_number] {
@@ -221,6 +223,7 @@ void read_into(const std::string& path, int year, DatalogLoad& load) {
 
     if (line.substr(0, data_file_prefix.size()) == data_file_prefix) {
       columns.unit_byte = unit_byte_of_header(line);
+      block_started = false;
       in_block = true;
       have_columns = false;
       seen_header = true;
@@ -233,6 +236,7 @@ void read_into(const std::string& path, int year, DatalogLoad& load) {
                      "header block.";
       load.files.push_back(std::move(report));
       samples.resize(samples_before);
+      load.gaps.resize(gaps_before);
       return;
     }
     if (in_block) {
@@ -296,6 +300,8 @@ void read_into(const std::string& path, int year, DatalogLoad& load) {
                   columns.voltage >= 0 ? static_cast<float>(voltage) : no_value,
                   columns.change >= 0 ? static_cast<float>(change) : no_value, no_value, no_value};
       samples.push_back(s);
+      if (!block_started) load.gaps.push_back(time_ms);
+      block_started = true;
     }
     WatchedGroups groups;
     groups.trip_status = columns.trip_status >= 0;
@@ -310,6 +316,7 @@ void read_into(const std::string& path, int year, DatalogLoad& load) {
         name + " is not an HXT-8120 datalog: it holds no \"Data File for\" header block.";
     samples.resize(samples_before);
     load.events.resize(events_before);
+    load.gaps.resize(gaps_before);
   }
   load.files.push_back(std::move(report));
 }
@@ -353,9 +360,18 @@ DatalogLoad read_datalog_files(const std::vector<std::string>& paths, int year) 
   std::stable_sort(
       load.samples.begin(), load.samples.end(),
       [](const TrendSample& a, const TrendSample& b) { return a.time_ms < b.time_ms; });
+  std::sort(load.gaps.begin(), load.gaps.end());
   std::stable_sort(load.events.begin(), load.events.end(),
                    [](const Event& a, const Event& b) { return a.time_ms < b.time_ms; });
   return load;
+}
+
+void fill_trend_store(const DatalogLoad& load, TrendStore& store) {
+  auto gap = load.gaps.begin();
+  for (const TrendSample& sample : load.samples) {
+    for (; gap != load.gaps.end() && *gap <= sample.time_ms; ++gap) store.mark_gap(*gap);
+    store.append(sample);
+  }
 }
 
 std::optional<int> file_modification_year(const std::string& path) {

@@ -23,6 +23,9 @@ struct DatalogFileReport {
 // Past datalogs read back as trend samples and the events their status columns show.
 struct DatalogLoad {
   std::vector<TrendSample> samples;  // in time order; amperes and volts are not logged (NaN)
+  // Where the data breaks: the time of the first sample of every header block (a connect) and
+  // so of every file, ascending. TrendStore::mark_gap takes them.
+  std::vector<int64_t> gaps;
   std::vector<Event> events;
   std::vector<DatalogFileReport> files;
 };
@@ -47,6 +50,9 @@ DatalogLoad read_datalog_file(const std::string& path, int year);
 
 // Several files, read in the order of their dates and merged; each has its own report.
 DatalogLoad read_datalog_files(const std::vector<std::string>& paths, int year);
+
+// The samples into the store, the lines breaking at the load's gaps.
+void fill_trend_store(const DatalogLoad& load, TrendStore& store);
 
 // The year of a file's modification time in local time; none when the file cannot be read.
 std::optional<int> file_modification_year(const std::string& path);

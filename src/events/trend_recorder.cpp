@@ -21,6 +21,7 @@ int64_t TrendRecorder::wall_clock_ms() {
 }
 
 void TrendRecorder::connected(int64_t now_ms, std::string_view port) {
+  store_.mark_gap(now_ms);
   const std::size_t first = events_.size();
   detector_.connected(now_ms, port, events_);
   publish(first);
@@ -34,12 +35,14 @@ void TrendRecorder::packet(int64_t now_ms, const StatusRecord& record,
 }
 
 void TrendRecorder::communications_lost(int64_t now_ms, int silence_seconds) {
+  store_.mark_gap(now_ms);
   const std::size_t first = events_.size();
   detector_.communications_lost(now_ms, silence_seconds, events_);
   publish(first);
 }
 
 void TrendRecorder::disconnected(int64_t now_ms) {
+  store_.mark_gap(now_ms);
   const std::size_t first = events_.size();
   detector_.disconnected(now_ms, events_);
   publish(first);

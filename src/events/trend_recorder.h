@@ -40,6 +40,7 @@ class TrendRecorder {
   // Called after every batch of new events, on the caller's thread.
   void set_on_events(EventsAdded on_events) { on_events_ = std::move(on_events); }
 
+  // Connects, disconnects and communications losses also break the trend lines.
   void connected(int64_t now_ms, std::string_view port);
   // Every accepted packet, after it is decoded (its texts need not be converted yet).
   void packet(int64_t now_ms, const StatusRecord& record, const WorkingSettings& settings);

@@ -79,7 +79,7 @@ void TrendStore::append(const TrendSample& sample) {
       ++b.count;
       widen(b.min, b.max, s.values, s.values);
     } else {
-      level.push_back(Bucket{start, 1, s.values, s.values});
+      level.push_back(Bucket{start, 1, s.values, s.values, gap_pending_});
       if (levels[l].keep_ms > 0) {
         while (level.front().time_ms < newest_ - levels[l].keep_ms) {
           level.pop_front();
@@ -87,6 +87,27 @@ void TrendStore::append(const TrendSample& sample) {
         }
       }
     }
+  }
+  gap_pending_ = false;
+}
+
+void TrendStore::mark_gap(int64_t time_ms) {
+  if (appended_ == 0 || gap_pending_) return;
+  gap_pending_ = true;
+  // Later than the newest sample, also when the clock was set back.
+  gaps_.push_back(std::max(time_ms, newest_ + 1));
+  // Only raw queries read them; the buckets keep their own mark.
+  const int64_t oldest = raw_.empty() ? newest_ : raw_.front().time_ms;
+  while (!gaps_.empty() && gaps_.front() <= oldest) gaps_.pop_front();
+}
+
+void TrendStore::mark_breaks(TrendView& view) const {
+  auto gap = gaps_.begin();
+  for (std::size_t i = 1; i < view.points.size() && gap != gaps_.end(); ++i) {
+    const int64_t before = view.points[i - 1].time_ms;
+    const int64_t after = view.points[i].time_ms;
+    gap = std::upper_bound(gap, gaps_.end(), before);
+    if (gap != gaps_.end() && *gap <= after) view.breaks.push_back(i);
   }
 }
 
@@ -104,7 +125,7 @@ int64_t TrendStore::oldest_time() const {
 std::size_t TrendStore::memory_bytes() const {
   std::size_t bytes = raw_.size() * sizeof(TrendSample);
   for (const auto& level : buckets_) bytes += level.size() * sizeof(Bucket);
-  return bytes;
+  return bytes + gaps_.size() * sizeof(int64_t);
 }
 
 TrendView TrendStore::query(int64_t from_ms, int64_t to_ms, std::size_t max_points) const {
@@ -122,6 +143,7 @@ TrendView TrendStore::query(int64_t from_ms, int64_t to_ms, std::size_t max_poin
       for (auto it = lo; it != hi; ++it) {
         view.points.push_back(TrendPoint{it->time_ms, 1, it->values, it->values});
       }
+      mark_breaks(view);
       return view;
     }
   }
@@ -159,6 +181,8 @@ TrendView TrendStore::query(int64_t from_ms, int64_t to_ms, std::size_t max_poin
   for (; it != level.end() && it->time_ms < end; ++it) {
     const int64_t start = bucket_start(it->time_ms, width);
     if (view.points.empty() || view.points.back().time_ms != start) {
+      // A gap inside the output bucket, after its first sample, cannot show at this width.
+      if (it->after_gap && !view.points.empty()) view.breaks.push_back(view.points.size());
       view.points.push_back(TrendPoint{start, it->count, it->min, it->max});
     } else {
       TrendPoint& p = view.points.back();

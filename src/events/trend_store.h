@@ -40,6 +40,9 @@ struct TrendPoint {
 struct TrendView {
   int64_t width_ms = 0;  // bucket width of the points; 0: raw samples
   std::vector<TrendPoint> points;
+  // Indices of the points that follow a gap in the data (a disconnect, a communications loss,
+  // another datalog file): a line drawn through the points breaks before each, ascending.
+  std::vector<std::size_t> breaks;
 };
 
 // A sample of one accepted packet: percentages and ohms as the relay reports them, amperes and
@@ -69,6 +72,9 @@ class TrendStore {
   }};
 
   void append(const TrendSample& sample);
+  // No data from now until the next sample: the samples before and after are not joined.
+  // Nothing happens before the first sample or when a gap already follows the newest sample.
+  void mark_gap(int64_t time_ms);
   void clear();
 
   bool empty() const { return raw_.empty() && buckets_[0].empty(); }
@@ -82,11 +88,15 @@ class TrendStore {
   TrendView query(int64_t from_ms, int64_t to_ms, std::size_t max_points) const;
 
  private:
+  // Raw samples: breaks where a gap lies between two of them.
+  void mark_breaks(TrendView& view) const;
+
   struct Bucket {
     int64_t time_ms;
     uint32_t count;
     TrendValues min;
     TrendValues max;
+    bool after_gap;  // its first sample came after a gap (one inside the bucket does not show)
   };
 
   std::deque<TrendSample> raw_;
@@ -96,6 +106,9 @@ class TrendStore {
   std::array<bool, levels.size()> trimmed_{};
   int64_t newest_ = 0;
   std::size_t appended_ = 0;
+  // Times of the gaps within the raw samples, ascending, each later than the sample before it.
+  std::deque<int64_t> gaps_;
+  bool gap_pending_ = false;  // a gap since the newest sample
 };
 
 }  // namespace hxt

@@ -22,7 +22,7 @@ PreferenceValue integer(const char* name, int32_t R::*member) {
   return {name, PreferenceKind::integer, nullptr, nullptr, member};
 }
 
-const std::array<PreferenceValue, 29> values_table = {
+const std::array<PreferenceValue, 30> values_table = {
     text("port", &R::port),
     text("FileName", &R::FileName),
     boolean("datalog_enable", &R::datalog_enable),
@@ -53,6 +53,7 @@ const std::array<PreferenceValue, 29> values_table = {
     text("color_data_background", &R::color_data_background),
     text("color_data_text", &R::color_data_text),
     text("window_geometry", &R::window_geometry),
+    boolean("trip_notifications", &R::trip_notifications),
 };
 
 const PreferencesRecord read_defaults{};
@@ -140,6 +141,7 @@ StartPreferences apply_at_start(const PreferencesRecord& stored, const std::stri
   s.show_prompt = stored.show_prompt;
   s.auto_reconnect = stored.auto_reconnect;
   start.look = stored;
+  s.trip_notifications = stored.trip_notifications;
   if (stored.use_settings) {
     s = stored;
     if (datalog_base_name_fault(s.FileName) != BaseNameFault::none) s.FileName = factory_name;

@@ -20,7 +20,9 @@ TSettings_F::TSettings_F(QWidget* owner, WorkingSettings& settings, const QColor
       ok_B(new QPushButton(QStringLiteral("OK"), this)),
       show_prompt_CB(new QCheckBox(QStringLiteral("Always show this prompt"), this)),
       auto_reconnect_CB(new QCheckBox(
-          QStringLiteral("&Reconnect automatically after a communications loss"), this)) {
+          QStringLiteral("&Reconnect automatically after a communications loss"), this)),
+      trip_notification_CB(
+          new QCheckBox(QStringLiteral("Show a desktop notification for each new trip"), this)) {
   setObjectName(QStringLiteral("Settings_F"));
   setWindowTitle(QStringLiteral("Program Settings"));
   set_background_color(this, background);
@@ -30,6 +32,8 @@ TSettings_F::TSettings_F(QWidget* owner, WorkingSettings& settings, const QColor
   ok_B->setObjectName(QStringLiteral("ok_B"));
   show_prompt_CB->setObjectName(QStringLiteral("show_prompt_CB"));
   auto_reconnect_CB->setObjectName(QStringLiteral("auto_reconnect_CB"));
+  trip_notification_CB->setObjectName(QStringLiteral("trip_notification_CB"));
+  trip_notification_CB->setAccessibleName(trip_notification_CB->text());
   ok_B->setDefault(true);
 
   auto* ok_row = new QHBoxLayout;
@@ -44,11 +48,13 @@ TSettings_F::TSettings_F(QWidget* owner, WorkingSettings& settings, const QColor
   layout->addLayout(ok_row);
   layout->addWidget(show_prompt_CB);
   layout->addWidget(auto_reconnect_CB);
+  layout->addWidget(trip_notification_CB);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   (settings.use_settings ? save_RB : defaults_RB)->setChecked(true);
   show_prompt_CB->setChecked(settings.show_prompt);
   auto_reconnect_CB->setChecked(settings.auto_reconnect);
+  trip_notification_CB->setChecked(settings.trip_notifications);
   ok_B->setFocus();
 
   connect(ok_B, &QPushButton::clicked, this, &TSettings_F::ok_BClick);
@@ -58,6 +64,7 @@ TSettings_F::TSettings_F(QWidget* owner, WorkingSettings& settings, const QColor
 void TSettings_F::ok_BClick() {
   settings_.show_prompt = show_prompt_CB->isChecked();
   settings_.auto_reconnect = auto_reconnect_CB->isChecked();
+  settings_.trip_notifications = trip_notification_CB->isChecked();
   settings_.use_settings = save_RB->isChecked();
   accept();
 }

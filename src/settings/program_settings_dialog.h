@@ -28,9 +28,10 @@ class TSettings_F : public QDialog {
   QPushButton* ok_B;
   QCheckBox* show_prompt_CB;
   QCheckBox* auto_reconnect_CB;
+  QCheckBox* trip_notification_CB;
 };
 
-// Shows the dialog modally for one showing; OK writes use_settings and show_prompt back.
+// Shows the dialog modally for one showing; OK writes use_settings and the check boxes back.
 void run_program_settings(QWidget* owner, WorkingSettings& settings, const QColor& background);
 
 }  // namespace hxt

@@ -24,6 +24,8 @@ struct WorkingSettings {
   bool show_prompt = true;
   // After a communications loss or an unplugged adapter, open the port again by itself.
   bool auto_reconnect = false;
+  // A trip that becomes present raises a desktop notification.
+  bool trip_notifications = true;
   bool use_settings = false;
   int32_t voltage = 0;
   int32_t save_rate = 5;

@@ -12,14 +12,17 @@
 
 #include "datalog/datalog_writer.h"
 #include "display/event_list.h"
+#include "display/trend_strip.h"
+#include "display/trends_page.h"
 #include "link/status_record.h"
 #include "support/modal_driver.h"
 
 namespace hxt {
 namespace {
 
-// Three lines of a DX-410 at 14:03:27.. on 25 August, the middle one with an earth-fault trip.
-void write_datalog(const QString& base) {
+// Three lines of a DX-410 at 14:03:27.. on 25 August (or another day), the middle one with an
+// earth-fault trip.
+void write_datalog(const QString& base, int day = 25) {
   WorkingSettings settings;
   settings.FileName = QFile::encodeName(base).toStdString();
   DatalogWriter writer(nullptr);
@@ -30,7 +33,7 @@ void write_datalog(const QString& base) {
     record.unit_byte = 0x07;
     record.trip_status = i == 1 ? 0x01 : 0x00;
     ASSERT_TRUE(writer.write_line(settings, record, "DX-410", "Firmware Version: 7", header,
-                                  LocalDateTime{8, 25, 14, 3, 27 + i}));
+                                  LocalDateTime{8, day, 14, 3, 27 + i}));
   }
 }
 
@@ -70,6 +73,23 @@ TEST(TrendsWindowTest, OpenedDatalogsShowTheirEventsAndTellWhatWasSkipped) {
     trip_listed |= text.contains(QStringLiteral("trip")) && text.contains(QStringLiteral("set"));
   }
   EXPECT_TRUE(trip_listed);
+  window->close();
+}
+
+// Two days' files: the trend line breaks between them instead of joining the last line of one
+// day to the first of the next.
+TEST(TrendsWindowTest, TheLineBreaksBetweenTwoDatalogFiles) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  write_datalog(dir.path() + "/site4", 25);
+  write_datalog(dir.path() + "/site4", 27);
+  QPointer<TrendsWindow> window = TrendsWindow::open_datalogs(
+      {dir.path() + "/site4_0827.txt", dir.path() + "/site4_0825.txt"}, nullptr);
+  ASSERT_FALSE(window.isNull());
+  const std::vector<QList<QPointF>> pieces = window->trends()->strip(0)->segments();
+  ASSERT_EQ(pieces.size(), 2u);
+  // Each day's three lines, a day apart.
+  EXPECT_GT(pieces[1].first().x() - pieces[0].last().x(), 20.0 * 3600 * 1000);
   window->close();
 }
 

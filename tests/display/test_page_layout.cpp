@@ -43,6 +43,7 @@ MainMeasures main_measures() {
   m.com_label = {50, 17};
   m.combo_height = 24;
   m.button_height = 28;
+  m.trends_width = 80;
   m.color_label_width = 100;
   return m;
 }
@@ -149,8 +150,10 @@ TEST(LayoutMainPage, RightColumnStacksPortGroupColourPanelAndDetailsButton) {
   EXPECT_EQ(g.com_label, QRect(6, 23, 50, 17));
   EXPECT_EQ(g.comport, QRect(62, 20, 144, 24));
   EXPECT_EQ(g.comm_button, QRect(6, 50, 200, 28));
-  // Details button: column width less four gaps, one gap above the column's bottom.
-  EXPECT_EQ(g.details_button, QRect(12, 271, 200, 28));
+  // Details and Trends share a row of the column width less four gaps, one gap above the
+  // column's bottom: Trends at its own width at the right, one gap from Details.
+  EXPECT_EQ(g.details_button, QRect(12, 271, 114, 28));
+  EXPECT_EQ(g.trends_button, QRect(132, 271, 80, 28));
   // The colour panel fills the column between them, one gap from each.
   EXPECT_EQ(g.color_panel, QRect(0, 96, 224, 169));
   // Labels at left 2; pickers from 10 right of the labels to 5 short of the panel's edge.
@@ -228,6 +231,32 @@ TEST(LayoutDetailsPage, LegendAndReturnButtonSitOneGapAboveTheBottom) {
   EXPECT_EQ(g.legend_image, QRect(4, 383, 16, 16));
   EXPECT_EQ(g.legend_text, QRect(24, 382, 194, 17));
   EXPECT_EQ(g.return_button, QRect(8, 371, 206, 28));
+  EXPECT_EQ(g.trends_button, QRect(8, 339, 206, 28));
+}
+
+// The Trends button takes no place of a row: above the Return button, column 4 only has lines
+// that no unit shows.
+TEST(LayoutDetailsPage, TrendsButtonCoversNoRowThatIsShown) {
+  for (int gap : {2, 4, 8}) {
+    const DetailsPageGeometry g = layout_details_page(details_measures(), gap, 750);
+    for (std::size_t i = 0; i < details_rows().size(); ++i) {
+      const PageRow& row = details_rows()[i];
+      if (row.column != 3 || row.shown_for == shown_never) continue;
+      EXPECT_FALSE(g.rows[i].value.intersects(g.trends_button)) << row.name << " gap " << gap;
+      EXPECT_FALSE(g.rows[i].caption.intersects(g.trends_button)) << row.name << " gap " << gap;
+    }
+    EXPECT_LE(g.trends_button.y() + g.trends_button.height(), g.return_button.y()) << gap;
+  }
+}
+
+// A narrow column gives both buttons of the Main page's row half of it, never overlapping.
+TEST(LayoutMainPage, TrendsButtonNeverCrowdsDetailsOut) {
+  MainMeasures m = main_measures();
+  m.trends_width = 500;
+  const MainPageGeometry g = layout_main_page(m, 6, 0);
+  EXPECT_EQ(g.trends_button.width(), (200 - 6) / 2);
+  EXPECT_GE(g.details_button.width(), g.trends_button.width());
+  EXPECT_FALSE(g.details_button.intersects(g.trends_button));
 }
 
 TEST(LayoutStatusBar, SharesOfTheWidthLessTheGaps) {

@@ -230,6 +230,47 @@ TEST_F(TrendsPageTest, TheExportButtonsAskForAFileAndWriteIt) {
   EXPECT_TRUE(shown.contains(bad)) << shown.toStdString();
 }
 
+// The link went for five minutes in the middle of the last ten: the strips draw two pieces of
+// line, no point of either inside the gap, at raw resolution and in buckets alike.
+TEST(TrendStripGaps, TheLinesBreakWhereThereIsNoData) {
+  TrendStore store;
+  const int64_t gap_from = now_ms - 6 * minute_ms;
+  const int64_t gap_to = now_ms - minute_ms;
+  for (int64_t t = now_ms - 10 * minute_ms; t < now_ms; t += 1000) {
+    if (t == gap_from) store.mark_gap(t);
+    if (t >= gap_from && t < gap_to) continue;
+    store.append({t, {10, 20, 30}});
+  }
+  const std::vector<Event> no_events;
+  TrendsPage page;
+  page.resize(1000, 700);
+  page.set_source(store, no_events);
+  page.show();
+  for (TrendSpan span : {TrendSpan::TenMinutes, TrendSpan::EightHours}) {
+    page.set_span(span);
+    page.refresh(now_ms);
+    for (std::size_t strip = 0; strip < 3; ++strip) {
+      const std::vector<QList<QPointF>> pieces = page.strip(strip)->segments();
+      ASSERT_EQ(pieces.size(), 2u) << "strip " << strip << " width " << page.shown().width_ms;
+      int drawn = 0;
+      for (const QList<QPointF>& piece : pieces) {
+        ASSERT_FALSE(piece.isEmpty());
+        drawn += static_cast<int>(piece.size());
+      }
+      EXPECT_EQ(drawn, page.strip(strip)->drawn_points());
+      // A bucket is drawn across its width: the first piece may reach into the gap by less
+      // than one bucket, the second starts at the first bucket after it.
+      const double slack = static_cast<double>(page.shown().width_ms);
+      EXPECT_LE(pieces[0].last().x(), static_cast<double>(gap_from) + slack);
+      EXPECT_GE(pieces[1].first().x(), static_cast<double>(gap_to) - slack);
+      EXPECT_GT(pieces[1].first().x() - pieces[0].last().x(), 3.0 * minute_ms);
+    }
+  }
+  // A span after the gap is one piece again; the second piece is not left behind.
+  page.show_range(gap_to, now_ms);
+  EXPECT_EQ(page.strip(0)->segments().size(), 1u);
+}
+
 TEST_F(TrendsPageTest, EveryControlHasAnAccessibleName) {
   const auto buttons = page.findChildren<QAbstractButton*>();
   EXPECT_GE(buttons.size(), 11);

@@ -36,12 +36,18 @@
 #include <vector>
 
 #include "app/main_form.h"
+#include "app/program_start.h"
 #include "controls/message_box.h"
 #include "display/colors.h"
 #include "display/details_page.h"
+#include "display/event_list.h"
 #include "display/main_page.h"
 #include "display/panel_button.h"
 #include "display/status_bar.h"
+#include "display/trends_panel.h"
+#include "events/events_file.h"
+#include "events/trend_recorder.h"
+#include "monitor/link_monitor.h"
 #include "relay_sim/relay_packet.h"
 #include "relay_sim/scenario.h"
 #include "support/main_form_peer.h"
@@ -400,6 +406,114 @@ std::vector<std::string> steady_line(const std::string& time, int head) {
           "33",
           "40",
           "20"};
+}
+
+// The trip bits of a DX-410's trip status and the words the Details page gives them.
+struct TripBit {
+  int bit;
+  const char* text;
+};
+constexpr TripBit dx410_trip_bits[] = {{0, "Ground Fault trip set"},
+                                       {1, "Resistor Fault trip set"},
+                                       {4, "Voltage trip set"},
+                                       {7, "Remote Trip set"}};
+
+// The trips scenario sets one flag bit per packet: the program, as it starts (monitor, trend
+// recorder, events file beside the datalog, the Trends page's event list), must have each trip
+// in the list and in the file before the next packet is taken, and the same trips in both.
+TEST(TripsEndToEnd, EveryTripReachesTheEventListAndTheEventsFileWithinOnePacket) {
+  std::error_code ignored;
+  fs::remove_all(environment().config_home / "Norvane", ignored);
+  const fs::path folder = environment().data_dir / "trips";
+  fs::create_directories(folder);
+  int argc = 1;
+  char name[] = "test_monitor_e2e";
+  char* argv[] = {name, nullptr};
+  ProgramStart start(argc, argv);
+  TMainForm& window = start.show_window();
+  WorkingSettings& settings = window.working_settings();
+  settings.show_prompt = false;
+  settings.datalog_enable = true;
+  settings.FileName = (folder / "site").string();
+  const std::string events_path = events_file_name(settings.FileName);
+
+  const EventTableModel& list = start.trends().Events->model();
+  const auto listed = [&list](const QString& text) {
+    int n = 0;
+    for (int row = 0; row < list.rowCount(); ++row) {
+      n += list.index(row, EventTableModel::TextColumn).data().toString() == text ? 1 : 0;
+    }
+    return n;
+  };
+  const auto in_file = [&events_path](const std::string& text) {
+    std::ifstream in(events_path, std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    int n = 0;
+    for (std::size_t at = content.find("\tTrip\t" + text + "\r\n"); at != std::string::npos;
+         at = content.find("\tTrip\t" + text + "\r\n", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+
+  // After the program's own listeners, every accepted packet: first what the last one set must
+  // be there by now, then what this one sets.
+  std::map<std::string, int> expected;  // trip text: how many so far
+  std::vector<std::string> pending;
+  std::vector<std::string> late;
+  int packets = 0;
+  int trips = 0;
+  int32_t last_status = 0;
+  QObject::connect(&window.link_monitor(), &LinkMonitor::packet_accepted, &window,
+                   [&](const AcceptedPacket& packet) {
+                     for (const std::string& text : pending) {
+                       const QString q = QString::fromStdString(text);
+                       if (listed(q) != expected[text] || in_file(text) != expected[text]) {
+                         late.push_back(text + " at packet " + std::to_string(packets));
+                       }
+                     }
+                     pending.clear();
+                     const int32_t status = packet.record.trip_status;
+                     if (packets++ > 0) {  // the first packet is the baseline
+                       for (const TripBit& b : dx410_trip_bits) {
+                         const int32_t mask = 1 << b.bit;
+                         if ((status & mask) && !(last_status & mask)) {
+                           ++expected[b.text];
+                           pending.push_back(b.text);
+                           ++trips;
+                         }
+                       }
+                     }
+                     last_status = status;
+                   });
+
+  Simulator sim({"--scenario", "trips", "--rate", "20"});
+  ASSERT_FALSE(sim.path().isEmpty());
+  ASSERT_TRUE(start.connect_to(sim.path()));
+  // Two rounds of the forty flag bits: each trip twice.
+  ASSERT_TRUE(wait_until([&] { return trips >= 8 && pending.empty(); }, 60000))
+      << trips << " trips";
+  window.Comm_ButtonClick();
+  EXPECT_TRUE(late.empty()) << late.front();
+  for (const TripBit& b : dx410_trip_bits) EXPECT_GE(expected[b.text], 2) << b.text;
+
+  // The same trips, at the same times, in the list and in the file, in order.
+  std::vector<std::string> from_list;
+  for (int row = list.rowCount() - 1; row >= 0; --row) {  // the list shows the newest first
+    const Event& e = list.event_at(row);
+    if (e.kind != EventKind::Trip) continue;
+    from_list.push_back(format_event_time(e.time_ms) + "\t" + e.unit + "\t" + e.text);
+  }
+  std::vector<std::string> from_file;
+  std::ifstream in(events_path, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> cols = split(line, "\t");
+    if (cols.size() != 4 || cols[2] != "Trip") continue;
+    ASSERT_TRUE(cols[3].ends_with('\r')) << line;
+    from_file.push_back(cols[0] + "\t" + cols[1] + "\t" + cols[3].substr(0, cols[3].size() - 1));
+  }
+  EXPECT_GE(from_list.size(), 8u);
+  EXPECT_EQ(from_list, from_file);
 }
 
 TEST_F(MonitorTest, ConnectWritesAHeaderBlockThenOneLineForEverySecondPacket) {

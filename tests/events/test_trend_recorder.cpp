@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,6 +64,30 @@ TEST(TrendRecorder, OneLinkSessionFillsTheStoreTheListAndTheFile) {
   EXPECT_NE(text.find("\tDX-410\tTrip\tGround Fault trip set\r\n"), std::string::npos);
   EXPECT_TRUE(failures.empty());
   fs::remove_all(pattern);
+}
+
+// Whatever ends the data, a communications loss, a disconnect or a connect the link never said
+// goodbye before, the line does not join across it.
+TEST(TrendRecorder, EveryEndOfTheDataBreaksTheTrendLine) {
+  const int64_t t0 = 1'780'000'000'000;
+  WorkingSettings settings;
+  StatusRecord r;
+  r.unit_byte = 0x05;
+  const std::function<void(TrendRecorder&, int64_t)> ends[] = {
+      [](TrendRecorder& rec, int64_t t) { rec.communications_lost(t, 3); },
+      [](TrendRecorder& rec, int64_t t) { rec.disconnected(t); },
+      [](TrendRecorder& rec, int64_t t) { rec.connected(t, "ttyUSB1"); },
+  };
+  for (std::size_t i = 0; i < std::size(ends); ++i) {
+    TrendRecorder recorder;
+    recorder.connected(t0, "ttyUSB0");
+    for (int k = 1; k <= 4; ++k) recorder.packet(t0 + k * 250, r, settings);
+    ends[i](recorder, t0 + 4000);
+    for (int k = 0; k < 4; ++k) recorder.packet(t0 + 9000 + k * 250, r, settings);
+    const TrendView view = recorder.store().query(t0, t0 + 20'000, 100);
+    ASSERT_EQ(view.points.size(), 8u) << i;
+    EXPECT_EQ(view.breaks, std::vector<std::size_t>{4}) << i;
+  }
 }
 
 }  // namespace

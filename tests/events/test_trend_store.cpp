@@ -152,6 +152,67 @@ TEST(TrendStore, AClockSetBackKeepsTheStoreInOrder) {
   EXPECT_TRUE(store.query(start_ms + 30'000, start_ms, 100).points.empty());
 }
 
+// Ten minutes at one sample a second, then nothing for five minutes (the gap is marked when the
+// link goes), then ten minutes more; the lines must break there at every resolution.
+TEST(TrendStore, AMarkedGapBreaksTheLineAtEveryResolution) {
+  TrendStore store;
+  store.mark_gap(start_ms - 1000);  // before any data: nothing to break from
+  const int64_t resume = start_ms + 15 * 60'000;
+  for (int64_t t = start_ms; t < start_ms + 10 * 60'000; t += 1000) store.append({t, {1, 1, 1}});
+  store.mark_gap(start_ms + 10 * 60'000 + 500);
+  store.mark_gap(start_ms + 11 * 60'000);  // lost, then disconnected: still one gap
+  for (int64_t t = resume; t < resume + 10 * 60'000; t += 1000) store.append({t, {2, 2, 2}});
+
+  struct Case {
+    int64_t from;
+    int64_t to;
+    std::size_t max_points;
+  };
+  for (const Case& c : {Case{start_ms, resume + 10 * 60'000, 5000},       // raw
+                        Case{start_ms, resume + 10 * 60'000, 200},        // 10 s buckets
+                        Case{start_ms - hour_ms, resume + hour_ms, 100},  // 2 min
+                        Case{start_ms + 9 * 60'000, resume + 60'000, 5000}}) {
+    const TrendView view = store.query(c.from, c.to, c.max_points);
+    ASSERT_EQ(view.breaks.size(), 1u) << c.max_points << " width " << view.width_ms;
+    const std::size_t b = view.breaks.front();
+    ASSERT_GT(b, 0u);
+    EXPECT_LE(view.points[b - 1].time_ms, start_ms + 10 * 60'000) << view.width_ms;
+    EXPECT_EQ(view.points[b - 1].max[0], 1) << view.width_ms;
+    EXPECT_GE(view.points[b].time_ms, start_ms + 10 * 60'000) << view.width_ms;
+    EXPECT_EQ(view.points[b].min[0], 2) << view.width_ms;
+  }
+  // A span on one side of the gap is one line.
+  EXPECT_TRUE(store.query(resume, resume + 60'000, 5000).breaks.empty());
+  EXPECT_TRUE(store.query(start_ms, start_ms + 60'000, 5000).breaks.empty());
+}
+
+// Three seconds without data inside a minute: a break in raw samples, none in minute buckets,
+// where the minute holds data on both sides of it.
+TEST(TrendStore, AShortGapShowsOnlyWhereTheResolutionCanShowIt) {
+  TrendStore store;
+  const int64_t minute = start_ms - start_ms % 60'000;
+  for (int64_t s = 0; s < 60; ++s) {
+    if (s == 31) store.mark_gap(minute + 30'500);
+    if (s < 31 || s >= 34) store.append({minute + s * 1000, {1, 1, 1}});
+  }
+  store.append({minute + 60'000, {1, 1, 1}});
+  EXPECT_EQ(store.query(minute, minute + 60'000, 1000).breaks, std::vector<std::size_t>{31});
+  const TrendView coarse = store.query(minute - 3 * hour_ms, minute + hour_ms, 10);
+  ASSERT_GE(coarse.width_ms, 60'000);
+  EXPECT_TRUE(coarse.breaks.empty());
+}
+
+TEST(TrendStore, AClockSetBackDoesNotHideAGap) {
+  TrendStore store;
+  store.append({start_ms + 10'000, {1, 1, 1}});
+  store.mark_gap(start_ms + 5'000);             // the clock jumped back before the disconnect
+  store.append({start_ms + 8'000, {2, 2, 2}});  // stored at the newest time
+  store.append({start_ms + 12'000, {3, 3, 3}});
+  const TrendView view = store.query(start_ms, start_ms + 20'000, 100);
+  ASSERT_EQ(view.points.size(), 3u);
+  EXPECT_EQ(view.breaks, std::vector<std::size_t>{2});
+}
+
 TEST(TrendStore, SampleOfAPacketScalesLikeTheMainPage) {
   StatusRecord r;
   r.ngr_current = 40;

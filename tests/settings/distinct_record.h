@@ -22,6 +22,7 @@ inline PreferencesRecord distinct_record() {
   r.voltage_selected = true;
   r.show_prompt = false;
   r.auto_reconnect = true;
+  r.trip_notifications = false;
   r.use_settings = true;
   r.Top = -40;
   r.Left = 1210;

@@ -67,6 +67,7 @@ TEST(PreferenceValues, NamesAndKindsInRecordOrder) {
       {"color_data_background", K::text},
       {"color_data_text", K::text},
       {"window_geometry", K::text},
+      {"trip_notifications", K::boolean},
   };
   std::vector<std::pair<std::string, PreferenceKind>> actual;
   for (const PreferenceValue& v : preference_values()) actual.emplace_back(v.name, v.kind);
@@ -273,8 +274,11 @@ TEST(ApplyAtStart, ShowPromptComesFromTheStoreInEveryCase) {
       PreferencesRecord stored;
       stored.use_settings = use_settings;
       stored.show_prompt = show_prompt;
-      EXPECT_EQ(apply_at_start(stored, factory_name, 0).settings.show_prompt, show_prompt)
-          << use_settings;
+      stored.trip_notifications = !show_prompt;
+      const WorkingSettings s = apply_at_start(stored, factory_name, 0).settings;
+      EXPECT_EQ(s.show_prompt, show_prompt) << use_settings;
+      // How the program behaves, like the prompt: kept with default relay values too.
+      EXPECT_EQ(s.trip_notifications, !show_prompt) << use_settings;
     }
   }
 }

@@ -10,7 +10,12 @@
 #include <QRadioButton>
 #include <QWidget>
 
+#include <QFile>
+
+#include "settings/preferences.h"
+#include "settings/preferences_store.h"
 #include "support/modal_driver.h"
+#include "support/private_user_folders.h"
 
 namespace hxt {
 namespace {
@@ -20,6 +25,13 @@ using test::named;
 using test::on_modal;
 
 const QColor window_colour{12, 34, 56};
+
+// The preferences file lives in a folder of this test's own, fixed before QSettings first looks.
+const PrivateUserFolders& user_folders() {
+  static const PrivateUserFolders folders("hxt-program-settings");
+  return folders;
+}
+[[maybe_unused]] const PrivateUserFolders& folders_before_main = user_folders();
 
 struct Opening {
   bool use_settings;
@@ -103,6 +115,55 @@ TEST(ProgramSettingsDialog, OkWritesTheAutomaticReconnectAndEscapeDoesNot) {
     run_program_settings(nullptr, settings, window_colour);
     EXPECT_EQ(settings.auto_reconnect, ok);
   }
+}
+
+// From a first start to the next: the box shows the stored choice, OK changes it, the exit saves
+// it under its own key beside the others, and the next start reads it back.
+TEST(ProgramSettingsDialog, TripNotificationChoiceSurvivesTheNextStart) {
+  const auto start_settings = [] {
+    PreferencesStore store;
+    if (store.first_start()) store.reset();
+    PreferencesRecord stored;
+    store.load(stored);
+    return apply_at_start(stored, "HXT8120", 2).settings;
+  };
+  const auto choose = [](WorkingSettings& settings, bool expected_shown, bool click_it) {
+    bool seen = false;
+    on_modal(named("Settings_F"), [&](QWidget* dialog) {
+      auto* box = dialog->findChild<QCheckBox*>("trip_notification_CB");
+      ASSERT_TRUE(box);
+      seen = true;
+      EXPECT_EQ(box->text(), "Show a desktop notification for each new trip");
+      EXPECT_EQ(box->accessibleName(), box->text());
+      EXPECT_EQ(box->isChecked(), expected_shown);
+      if (click_it) click(dialog, "trip_notification_CB");
+      click(dialog, "ok_B");
+    });
+    run_program_settings(nullptr, settings, window_colour);
+    EXPECT_TRUE(seen);
+  };
+  const auto save = [](const WorkingSettings& settings) {
+    PreferencesStore store;
+    ASSERT_TRUE(store.save(collect_at_exit(settings, 0, 10, 20)));
+  };
+
+  WorkingSettings first = start_settings();
+  EXPECT_TRUE(first.trip_notifications) << "on unless the user turns it off";
+  choose(first, true, true);
+  EXPECT_FALSE(first.trip_notifications);
+  save(first);
+
+  QFile file(PreferencesStore().file_name());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  EXPECT_TRUE(text.contains("\ntrip_notifications=0\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\nauto_reconnect=0\n")) << text.toStdString();
+
+  WorkingSettings second = start_settings();
+  EXPECT_FALSE(second.trip_notifications);
+  choose(second, false, true);
+  save(second);
+  EXPECT_TRUE(start_settings().trip_notifications);
 }
 
 TEST(ProgramSettingsDialog, OkWithoutChangesKeepsTheValues) {

@@ -4,10 +4,11 @@
 //   hxt8120-shots --dark OUTPUT_FOLDER PORT
 //   hxt8120-shots --screen NAME OUTPUT_FOLDER PORT
 // Each PORT is a simulator's pseudo-terminal; the window connects to each in turn and is taken
-// on both pages, the pictures named after the unit the simulator reports. --dark takes the
-// Main page and the open Comport list under a dark Fusion theme; --screen takes the whole
-// screen with the window connected, as it comes up there (run with QT_SCALE_FACTOR=2 on a small
-// screen, it shows the window fitted to the screen with scroll bars).
+// on both pages, the pictures named after the unit the simulator reports; the last one's is
+// also taken on the Trends page once a trip has come. --dark takes the Main page and the open
+// Comport list under a dark Fusion theme; --screen takes the whole screen with the window
+// connected, as it comes up there (run with QT_SCALE_FACTOR=2 on a small screen, it shows the
+// window fitted to the screen with scroll bars).
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -21,11 +22,13 @@
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "app/about_box.h"
 #include "app/main_form.h"
+#include "app/page_switcher.h"
 #include "app/program_start.h"
 #include "controls/message_box.h"
 #include "datalog/datalog_settings_dialog.h"
@@ -33,7 +36,11 @@
 #include "display/main_page.h"
 #include "display/qt_text.h"
 #include "display/status_bar.h"
+#include "display/trends_page.h"
+#include "display/trends_panel.h"
+#include "events/trend_recorder.h"
 #include "monitor/link_monitor.h"
+#include "monitor/trend_feed.h"
 #include "settings/efct_dialog.h"
 #include "settings/program_settings_dialog.h"
 #include "settings/voltage_dialog.h"
@@ -75,6 +82,18 @@ bool save_shown(QWidget* widget, const QString& folder, const QString& name) {
 bool wait_for_display(hxt::TMainForm& window, int deadline_ms) {
   QDeadlineTimer deadline(deadline_ms);
   while (window.Status_P->version_P->text().isEmpty()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+// Runs the event loop until the live event list holds a trip; false at the deadline.
+bool wait_for_trip(hxt::ProgramStart& start, int deadline_ms) {
+  QDeadlineTimer deadline(deadline_ms);
+  const auto& events = start.trend_feed().recorder().events();
+  while (std::none_of(events.begin(), events.end(), hxt::reports_new_trip)) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(5);
@@ -176,6 +195,19 @@ int main(int argc, char** argv) {
     settle(300);
     ok &= save(window, folder, "details-" + unit);
     window.Simple_ButtonClick();
+    if (i + 1 == argc) {
+      // The last simulator walks through its trips: the Trends page once one is marked.
+      if (!wait_for_trip(start, display_deadline_ms)) {
+        std::fprintf(stderr, "hxt8120-shots: no trip from %s\n", argv[i]);
+        return 1;
+      }
+      settle(12000);  // a few trips and their ends on the minute shown
+      start.pages().show_trends();
+      start.trends().Trends->set_span(hxt::TrendSpan::OneMinute);
+      settle(1500);
+      ok &= save(window, folder, "trends-page-" + unit);
+      start.pages().return_to_main();
+    }
     window.Comm_ButtonClick();  // offline again for the next port
   }
 

@@ -69,7 +69,10 @@ void play_hour(int64_t end_ms, const hxt::WorkingSettings& settings, Script& out
                (r.trip_status & 2 ? 0x02 : 0);
     // Ten seconds of silence at 30 minutes.
     if (m >= 30 && m < 30 + 10.0 / 60) {
-      if (m < 30 + 0.3 / 60) detector.communications_lost(t + 3000, 3, out.events);
+      if (m < 30 + 0.3 / 60) {
+        detector.communications_lost(t + 3000, 3, out.events);
+        out.store.mark_gap(t + 3000);
+      }
       continue;
     }
     detector.packet(t, r, out.events);
