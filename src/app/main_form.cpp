@@ -1,11 +1,9 @@
 #include "app/main_form.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -15,6 +13,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/remote_watch.h"
 #include "app/value_field_accessible.h"
 #include "app/window_placement.h"
 #include "controls/message_box.h"
@@ -55,6 +54,8 @@ TMainForm::TMainForm(QWidget* parent)
   build_menu();
   connect_controls();
   connect_monitor();
+  remote_watch_ = std::make_unique<RemoteWatch>(*this, *File1, Exit1, *link_, *reconnector_,
+                                                settings_, colors_, *Status_P);
 
   // Creation order: the port search shows until the first list is built, the preferences are
   // read, the link is offline, the Main page is up with its start-up captions and colours,

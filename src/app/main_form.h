@@ -48,6 +48,7 @@ namespace hxt {
 class DetailsPage;
 class LinkMonitor;
 class Reconnector;
+class RemoteWatch;
 struct AcceptedPacket;
 struct MonitorMessage;
 class MainPage;
@@ -176,6 +177,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<PageSet> pages_;
   std::unique_ptr<LinkMonitor> link_;
   std::unique_ptr<Reconnector> reconnector_;
+  std::unique_ptr<RemoteWatch> remote_watch_;  // File > Watch Remote Relay
 
   friend class MainFormPeer;
 };

@@ -22,7 +22,7 @@ PreferenceValue integer(const char* name, int32_t R::*member) {
   return {name, PreferenceKind::integer, nullptr, nullptr, member};
 }
 
-const std::array<PreferenceValue, 24> values_table = {
+const std::array<PreferenceValue, 27> values_table = {
     text("port", &R::port),
     text("FileName", &R::FileName),
     boolean("datalog_enable", &R::datalog_enable),
@@ -48,6 +48,9 @@ const std::array<PreferenceValue, 24> values_table = {
     integer("ct_secondary", &R::ct_secondary),
     // Added after the relay's values, so that a file written before it reads as it did.
     boolean("auto_reconnect", &R::auto_reconnect),
+    text("remote_url", &R::remote_url),
+    text("remote_topic", &R::remote_topic),
+    boolean("remote_datalog", &R::remote_datalog),
 };
 
 const PreferencesRecord read_defaults{};
@@ -134,6 +137,9 @@ StartPreferences apply_at_start(const PreferencesRecord& stored, const std::stri
   // How the program behaves is kept even when the relay's values start from their defaults.
   s.show_prompt = stored.show_prompt;
   s.auto_reconnect = stored.auto_reconnect;
+  s.remote_url = stored.remote_url;
+  s.remote_topic = stored.remote_topic;
+  s.remote_datalog = stored.remote_datalog;
   if (stored.use_settings) {
     s = stored;
     if (datalog_base_name_fault(s.FileName) != BaseNameFault::none) s.FileName = factory_name;

@@ -22,6 +22,9 @@ inline PreferencesRecord distinct_record() {
   r.voltage_selected = true;
   r.show_prompt = false;
   r.auto_reconnect = true;
+  r.remote_url = "mqtts://broker.plant:8883";
+  r.remote_topic = "site4/relay one";
+  r.remote_datalog = true;
   r.use_settings = true;
   r.Top = -40;
   r.Left = 1210;

@@ -62,6 +62,9 @@ TEST(PreferenceValues, NamesAndKindsInRecordOrder) {
       {"ct_primary", K::integer},
       {"ct_secondary", K::integer},
       {"auto_reconnect", K::boolean},
+      {"remote_url", K::text},
+      {"remote_topic", K::text},
+      {"remote_datalog", K::boolean},
   };
   std::vector<std::pair<std::string, PreferenceKind>> actual;
   for (const PreferenceValue& v : preference_values()) actual.emplace_back(v.name, v.kind);
@@ -271,6 +274,18 @@ TEST(ApplyAtStart, ShowPromptComesFromTheStoreInEveryCase) {
       EXPECT_EQ(apply_at_start(stored, factory_name, 0).settings.show_prompt, show_prompt)
           << use_settings;
     }
+  }
+}
+
+// The broker and the topic watched are the user's way of working, not a relay's values.
+TEST(ApplyAtStart, TheRemoteWatchIsRememberedWithOrWithoutUseSettings) {
+  for (bool use_settings : {false, true}) {
+    PreferencesRecord stored = distinct_record();
+    stored.use_settings = use_settings;
+    const WorkingSettings s = apply_at_start(stored, factory_name, 0).settings;
+    EXPECT_EQ(s.remote_url, "mqtts://broker.plant:8883") << use_settings;
+    EXPECT_EQ(s.remote_topic, "site4/relay one") << use_settings;
+    EXPECT_TRUE(s.remote_datalog) << use_settings;
   }
 }
 
