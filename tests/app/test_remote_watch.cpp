@@ -274,6 +274,31 @@ TEST(RemoteWatch, TheFarEndsStatusTurnsTheIndicatorOfflineAndBack) {
   EXPECT_FALSE(w.window->Status_P->version_P->text().isEmpty());
 }
 
+// The broker hands a new subscriber the last state it kept: old news, which would be counted and
+// logged as received now.
+TEST(RemoteWatch, TheStateTheBrokerKeptIsNotTakenForANewPacket) {
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.start());
+  FarEnd far(broker.port());
+  ASSERT_TRUE(far.start());
+  const std::vector<std::string> packets = relay_packets();
+  {
+    Watched first;
+    first.watch(broker.port(), prefix, false);
+    ASSERT_TRUE(first.subscribed());
+    ASSERT_TRUE(far.send(packets[0], first));  // now kept by the broker
+  }
+  Watched w;
+  w.watch(broker.port(), prefix, false);
+  ASSERT_TRUE(w.subscribed());
+  ASSERT_TRUE(wait_until([&] { return w.net_status() == "Connecting"; })) << "kept \"online\"";
+  QTest::qWait(500);
+  EXPECT_EQ(w.accepted, 0);
+  ASSERT_TRUE(far.send(packets[1], w));
+  EXPECT_EQ(w.accepted, 1);
+  EXPECT_EQ(w.net_status(), "ONLINE");
+}
+
 std::vector<fs::path> files_in(const fs::path& dir) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
