@@ -152,7 +152,7 @@ void LinkMonitor::watch(std::unique_ptr<PacketSource> source, bool datalog) {
     watched_.troubled = false;
     emit hint_changed(text);
   });
-  begin_session(s->name());
+  begin_session(s->short_name());
   emit link_connected(s->name());
   if (!s->start()) Go_Offline();
 }

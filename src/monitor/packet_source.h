@@ -16,8 +16,10 @@ class PacketSource : public QObject {
  public:
   using QObject::QObject;
 
-  // What the status bar names instead of a port.
+  // What messages and events name the source by.
   virtual QString name() const = 0;
+  // A few characters for the status bar's panel that names a port.
+  virtual QString short_name() const = 0;
   // Starts delivering; a failure to start comes as problem() and leaves the source stopped.
   virtual bool start() = 0;
   // No signal comes after it returns.

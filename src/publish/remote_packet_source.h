@@ -19,6 +19,8 @@ class RemotePacketSource : public PacketSource {
 
   // The topic prefix watched.
   QString name() const override { return name_; }
+  // Its last level: the far end's port in the logger's default prefix.
+  QString short_name() const override { return name_.section(QLatin1Char('/'), -1); }
   bool start() override;
   void stop() override { remote_.stop(); }
 

@@ -220,7 +220,7 @@ TEST(RemoteWatch, ShowsExactlyWhatALocalPortShowsForTheSamePackets) {
   w.watch(broker.port(), prefix, false);
   ASSERT_TRUE(w.subscribed()) << w.hint().toStdString();
   EXPECT_EQ(w.window->Main_Panel->Comm_Button->text(), "Disable");
-  EXPECT_EQ(w.window->Status_P->network_P->text(), QString::fromStdString(prefix));
+  EXPECT_EQ(w.window->Status_P->network_P->text(), "ttyUSB0");
   for (const std::string& packet : packets) ASSERT_TRUE(far.send(packet, w));
   ASSERT_EQ(w.shown.size(), local.size());
   for (std::size_t i = 0; i < local.size(); ++i) {
