@@ -38,6 +38,7 @@
 #include "publish/publisher.h"
 #include "relay_sim/relay_packet.h"
 #include "support/modal_driver.h"
+#include "support/monitor_peer.h"
 #include "support/private_user_folders.h"
 
 namespace hxt {
@@ -269,6 +270,43 @@ TEST(RemoteWatch, TheFarEndsStatusTurnsTheIndicatorOfflineAndBack) {
   ASSERT_TRUE(wait_until([&] { return w.net_status() == "Connecting"; }));
   ASSERT_TRUE(far->send(packets[2], w));
   ASSERT_TRUE(far->send(packets[3], w));
+  EXPECT_EQ(w.net_status(), "ONLINE");
+  EXPECT_EQ(w.window->Status_P->packetcount_P->text(), "Packets: 0000004");
+  EXPECT_FALSE(w.window->Status_P->version_P->text().isEmpty());
+}
+
+// The silence rule's clock, run by hand: 30 s without a packet show "OFFLINE", yet the watch
+// goes on and takes the far end's packets again when they come.
+TEST(RemoteWatch, ThirtySilentSecondsShowOfflineWhileTheWatchGoesOn) {
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.start());
+  FarEnd far(broker.port());
+  ASSERT_TRUE(far.start());
+  Watched w;
+  int lost = 0;
+  QObject::connect(&w.window->link_monitor(), &LinkMonitor::link_lost, w.window.get(),
+                   [&] { ++lost; });
+  w.watch(broker.port(), prefix, false);
+  ASSERT_TRUE(w.subscribed());
+  const std::vector<std::string> packets = relay_packets();
+  ASSERT_TRUE(far.send(packets[0], w));
+  ASSERT_TRUE(far.send(packets[1], w));
+  ASSERT_EQ(w.net_status(), "ONLINE");
+
+  LinkMonitorPeer peer(w.window->link_monitor());
+  for (int tick = 0; tick < 10; ++tick) peer.status_TimerTimer();  // 30 s: not yet over
+  EXPECT_EQ(w.net_status(), "Connecting");
+  EXPECT_EQ(lost, 0);
+  peer.status_TimerTimer();
+  EXPECT_EQ(w.net_status(), "OFFLINE");
+  EXPECT_EQ(lost, 1) << "trends and events mark the loss";
+  EXPECT_TRUE(w.hint().contains("still watching")) << w.hint().toStdString();
+  EXPECT_TRUE(w.window->Status_P->version_P->text().isEmpty());
+  EXPECT_EQ(w.window->Main_Panel->Comm_Button->text(), "Disable");
+  EXPECT_TRUE(w.window->link_monitor().watching());
+
+  ASSERT_TRUE(far.send(packets[2], w));
+  ASSERT_TRUE(far.send(packets[3], w));
   EXPECT_EQ(w.net_status(), "ONLINE");
   EXPECT_EQ(w.window->Status_P->packetcount_P->text(), "Packets: 0000004");
   EXPECT_FALSE(w.window->Status_P->version_P->text().isEmpty());
