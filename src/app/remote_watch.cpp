@@ -26,7 +26,6 @@ RemoteWatch::RemoteWatch(QWidget& owner, QMenu& file_menu, QAction* before, Link
       action_(new QAction(tr("&Watch Remote Relay..."), &file_menu)) {
   action_->setObjectName(QStringLiteral("WatchRemote1"));
   file_menu.insertAction(before, action_);
-  file_menu.insertSeparator(before);
   connect(action_, &QAction::triggered, this, &RemoteWatch::start);
   connect(&link_, &LinkMonitor::link_connected, this, &RemoteWatch::show_datalog_state);
   connect(&link_, &LinkMonitor::link_disconnected, this, &RemoteWatch::show_datalog_state);

@@ -21,7 +21,7 @@ class RemoteWatch : public QObject {
   Q_OBJECT
 
  public:
-  // The item goes into `file_menu` before `before`.
+  // The item goes into `file_menu` before `before` (Exit).
   RemoteWatch(QWidget& owner, QMenu& file_menu, QAction* before, LinkMonitor& link,
               Reconnector& reconnector, WorkingSettings& settings, const ColorScheme& colors,
               StatusBar& status);
