@@ -333,8 +333,7 @@ bool LinkMonitor::accept_packet(const std::string& packet) {
   if (!session_.still(ticket)) return false;
   show_packet(ticket);
   if (!session_.still(ticket)) return false;
-  const bool datalog_on = watched_.source ? watched_.datalog : settings_.datalog_enable;
-  if (pipeline_.log_due(datalog_on, settings_.save_rate)) {
+  if (pipeline_.log_due(datalog_on(), settings_.save_rate)) {
     log_packet();
     if (!session_.still(ticket)) return false;
   }

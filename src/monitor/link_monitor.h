@@ -107,6 +107,8 @@ class LinkMonitor : public QObject {
   // cannot start leaves the link offline.
   void watch(std::unique_ptr<PacketSource> source, bool datalog);
   bool watching() const { return watched_.source != nullptr; }
+  // Whether accepted packets are being logged: the watch's own choice, else the settings'.
+  bool datalog_on() const { return watched_.source ? watched_.datalog : settings_.datalog_enable; }
   bool Find_Comports();
   void Go_Offline();
   // The unit chosen in the offline selector, or the one stored at start.

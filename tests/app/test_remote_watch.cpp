@@ -18,6 +18,7 @@
 #include <QSysInfo>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,7 @@
 #include "display/panel_button.h"
 #include "display/status_bar.h"
 #include "monitor/link_monitor.h"
+#include "monitor/trend_feed.h"
 #include "publish/mosquitto_broker.h"
 #include "publish/mqtt_options.h"
 #include "publish/publisher.h"
@@ -358,6 +360,8 @@ TEST(RemoteWatch, TheDatalogIsWrittenOnlyWhenTheWatchAsksAndTheChoiceIsRemembere
       settings.datalog_enable = true;
       settings.save_rate = 1;
       settings.FileName = (dir / "HXT8120").string();
+      // The trends' events file goes beside the datalog, and only with it.
+      TrendFeed trends(w.window->link_monitor(), settings);
       w.watch(broker.port(), prefix, datalog);
       ASSERT_TRUE(w.subscribed());
       EXPECT_EQ(w.window->Status_P->datalog_P->text(), datalog ? "Datalog ON" : "Datalog OFF");
@@ -365,11 +369,13 @@ TEST(RemoteWatch, TheDatalogIsWrittenOnlyWhenTheWatchAsksAndTheChoiceIsRemembere
       w.window->Go_Offline();
       EXPECT_EQ(w.window->Status_P->datalog_P->text(), "Datalog ON") << "the switch again";
     }  // closing saves the preferences
-    const std::vector<fs::path> files = files_in(dir);
+    std::vector<fs::path> files = files_in(dir);
     if (!datalog) {
       EXPECT_TRUE(files.empty()) << files.front();
     } else {
-      ASSERT_EQ(files.size(), 1u);
+      ASSERT_EQ(files.size(), 2u);
+      std::sort(files.begin(), files.end());  // HXT8120_MMDD.txt, HXT8120_events.txt
+      EXPECT_EQ(files.back().filename(), "HXT8120_events.txt");
       std::ifstream in(files.front());
       std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       // Every packet after the first gets its line (save rate 1), each naming its current.
