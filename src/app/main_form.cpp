@@ -1,11 +1,9 @@
 #include "app/main_form.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/remote_watch.h"
 #include "app/value_field_accessible.h"
 #include "app/window_frame.h"
 #include "app/window_shortcuts.h"
@@ -63,6 +62,8 @@ TMainForm::TMainForm(QWidget* parent)
   new WindowShortcuts(*this);  // a child of the window
   connect_controls();
   connect_monitor();
+  remote_watch_ = std::make_unique<RemoteWatch>(*this, *File1, Exit1, *link_, *reconnector_,
+                                                settings_, colors_, *Status_P);
 
   // Creation order: the port search shows until the first list is built, the preferences are
   // read, the link is offline, the Main page is up with its start-up captions and colours,

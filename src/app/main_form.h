@@ -50,6 +50,7 @@ class DetailsPage;
 class LinkMonitor;
 class WindowFrame;
 class Reconnector;
+class RemoteWatch;
 struct AcceptedPacket;
 struct MonitorMessage;
 class MainPage;
@@ -184,6 +185,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<LinkMonitor> link_;
   std::unique_ptr<Reconnector> reconnector_;
   std::unique_ptr<RefreshPacer> page_pacer_;
+  std::unique_ptr<RemoteWatch> remote_watch_;  // File > Watch Remote Relay
 
   friend class MainFormPeer;
 };

@@ -1,8 +1,6 @@
 // How the window renders what the monitor publishes, and the commands it sends down.
 
-#include <QApplication>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>

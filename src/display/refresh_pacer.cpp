@@ -30,6 +30,7 @@ void RefreshPacer::cancel() {
 void RefreshPacer::render() {
   since_render_.start();
   render_();
+  emit drawn();
 }
 
 }  // namespace hxt

@@ -25,6 +25,10 @@ class RefreshPacer : public QObject {
   void cancel();
   bool pending() const { return deferred_.isActive(); }
 
+ signals:
+  // After each rendering.
+  void drawn();
+
  private:
   void render();
 

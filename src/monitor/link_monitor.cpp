@@ -110,21 +110,7 @@ void LinkMonitor::connect_link(const std::string& port_entry) {
     try {
       ComPort1_.SetBaudRate(br38400);
       ComPort1_.Parity().SetBits(prNone);
-      emit comm_button_caption_changed(QStringLiteral("Disable"));
-      emit port_selector_enabled_changed(false);
-      emit network_text_changed(ComPort1_.Port());
-      emit net_status_changed(NetStatus::Connecting);
-      link_enabled_ = true;
-      bytes_seen_ = false;
-      datalog_.start_block();
-      emit unit_selector_visible_changed(false);
-      // A selector showing no entry (offline after a DX-410HV or DX-410AU) stands for the
-      // unit whose captions are shown, so reconnecting to it keeps the system parameters.
-      pipeline_.start_session(selector_index_ >= 0 ? selector_index_
-                                                   : pipeline_.record().unit_variant);
-      emit unit_text_changed(QString());
-      silence_.start();
-      emit status_panels_enabled_changed(false);
+      begin_session(ComPort1_.Port());
       ComPort1_.Open();
       sync_.Sync_Step();
       if (unattended_) device_.watch(port_device_path(ComPort1_.Port().toStdString()));
@@ -136,6 +122,89 @@ void LinkMonitor::connect_link(const std::string& port_entry) {
     }
   }
   if (failure) report_open_failure(name, *failure);
+}
+
+void LinkMonitor::begin_session(const QString& network) {
+  emit comm_button_caption_changed(QStringLiteral("Disable"));
+  emit port_selector_enabled_changed(false);
+  emit network_text_changed(network);
+  emit net_status_changed(NetStatus::Connecting);
+  link_enabled_ = true;
+  bytes_seen_ = false;
+  datalog_.start_block();
+  emit unit_selector_visible_changed(false);
+  // A selector showing no entry (offline after a DX-410HV or DX-410AU) stands for the unit
+  // whose captions are shown, so reconnecting to it keeps the system parameters.
+  pipeline_.start_session(selector_index_ >= 0 ? selector_index_ : pipeline_.record().unit_variant);
+  emit unit_text_changed(QString());
+  silence_.start();
+  emit status_panels_enabled_changed(false);
+}
+
+void LinkMonitor::watch(std::unique_ptr<PacketSource> source, bool datalog) {
+  if (link_enabled_) Go_Offline();
+  watched_ = Watched{std::move(source), datalog, false};
+  PacketSource* s = watched_.source.get();
+  connect(s, &PacketSource::packet_arrived, this, &LinkMonitor::source_packet);
+  connect(s, &PacketSource::presence_changed, this, &LinkMonitor::source_presence);
+  connect(s, &PacketSource::problem, this, &LinkMonitor::source_problem);
+  connect(s, &PacketSource::recovered, this, [this](const QString& text) {
+    watched_.troubled = false;
+    emit hint_changed(text);
+  });
+  begin_session(s->short_name());
+  emit link_connected(s->name());
+  if (!s->start()) Go_Offline();
+}
+
+// Ends the watch; the source may be inside one of its own signals, so it goes later.
+void LinkMonitor::stop_watching() {
+  PacketSource* source = watched_.source.release();
+  source->disconnect(this);
+  source->stop();
+  source->deleteLater();
+}
+
+void LinkMonitor::source_packet(const std::string& packet) {
+  if (packet.size() != static_cast<std::size_t>(packet_size)) return;
+  if (!bytes_seen_) {
+    bytes_seen_ = true;
+    emit hint_changed(QString());
+  }
+  if (accept_packet(packet)) pipeline_.wrap_count();
+}
+
+// The far end going offline is known at once; the silence watch waits for its word again.
+void LinkMonitor::source_presence(bool online) {
+  if (online) {
+    silence_.start();
+    emit net_status_changed(NetStatus::Connecting);
+    return;
+  }
+  silence_.stop();
+  pipeline_.restart_display();
+  emit net_status_changed(NetStatus::Offline);
+  emit display_cleared();
+}
+
+// Told once per episode: a broker that stays away is retried without a box every time.
+void LinkMonitor::source_problem(const QString& text) {
+  emit hint_changed(text);
+  if (watched_.troubled) return;
+  watched_.troubled = true;
+  if (!unattended_)
+    raise(text.toStdString(), watch_problem_caption, MonitorMessage::Style::Program);
+}
+
+// A silent far end is not disconnected: its packets come back through the broker by themselves.
+void LinkMonitor::source_silent() {
+  emit link_lost(QStringLiteral("no data for %1 s").arg(silence_limit_ms / 1000));
+  if (!watched_.source) return;
+  emit net_status_changed(NetStatus::Offline);
+  emit display_cleared();
+  emit hint_changed(QStringLiteral("No packets from %1 for %2 s; still watching")
+                        .arg(watched_.source->name())
+                        .arg(silence_limit_ms / 1000));
 }
 
 void LinkMonitor::report_open_failure(const std::string& port_name, const ProbeFailure& failure) {
@@ -167,11 +236,17 @@ void LinkMonitor::silence_tick() {
   emit net_status_changed(NetStatus::Connecting);
   pipeline_.restart_display();
   if (!bytes_seen_ && silence_.silence_ms() == silence_tick_ms) {
-    emit hint_changed(qt_string(no_data_hint(ComPort1_.Port().toStdString())));
+    emit hint_changed(watched_.source
+                          ? QStringLiteral("No packets from %1 yet").arg(watched_.source->name())
+                          : qt_string(no_data_hint(ComPort1_.Port().toStdString())));
   }
 }
 
 void LinkMonitor::silence_timeout() {
+  if (watched_.source) {
+    source_silent();
+    return;
+  }
   if (!unattended_) {
     raise(silence_timeout_text, silence_timeout_caption, MonitorMessage::Style::Program);
   }
@@ -189,6 +264,7 @@ void LinkMonitor::device_gone(const QString& path) {
 void LinkMonitor::Go_Offline() {
   const bool was_enabled = link_enabled_;
   session_.end();
+  if (watched_.source) stop_watching();
   device_.stop();
   emit comm_button_caption_changed(QStringLiteral("Enable"));
   emit port_selector_enabled_changed(true);
@@ -239,26 +315,32 @@ void LinkMonitor::set_start_unit(int32_t unit_variant) {
 void LinkMonitor::ComDataPacket1Packet(const std::string& packet) {
   sync_.packet_seen();
   if (packet.size() == static_cast<std::size_t>(packet_size) && sync_.state().accepting) {
-    const LinkSession::Ticket ticket = session_.ticket();
-    pipeline_.accept(packet);
-    flash_.packet_read();
-    emit packet_accepted(
-        AcceptedPacket{packet, pipeline_.record(), pipeline_.counters().packet_count});
-    if (!session_.still(ticket)) return;
-    show_packet(ticket);
-    if (!session_.still(ticket)) return;
-    if (pipeline_.log_due(settings_)) {
-      log_packet();
-      if (!session_.still(ticket)) return;
-    }
-    emit net_status_changed(NetStatus::Online);
-    silence_.packet_accepted();
-    flash_.Flash_Update();
+    if (!accept_packet(packet)) return;
   } else {
     emit display_cleared();
   }
   if (ComPort1_.Connected()) sync_.check_framing();
   pipeline_.wrap_count();
+}
+
+// The road every accepted packet takes, from the port or from a source.
+bool LinkMonitor::accept_packet(const std::string& packet) {
+  const LinkSession::Ticket ticket = session_.ticket();
+  pipeline_.accept(packet);
+  flash_.packet_read();
+  emit packet_accepted(
+      AcceptedPacket{packet, pipeline_.record(), pipeline_.counters().packet_count});
+  if (!session_.still(ticket)) return false;
+  show_packet(ticket);
+  if (!session_.still(ticket)) return false;
+  if (pipeline_.log_due(datalog_on(), settings_.save_rate)) {
+    log_packet();
+    if (!session_.still(ticket)) return false;
+  }
+  emit net_status_changed(NetStatus::Online);
+  silence_.packet_accepted();
+  flash_.Flash_Update();
+  return true;
 }
 
 void LinkMonitor::show_packet(LinkSession::Ticket ticket) {

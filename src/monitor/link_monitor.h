@@ -12,6 +12,9 @@
  * listener: pages, trends, publishing); each packet to show (packet_shown); messages for the
  * user (message_raised), which never wait for an answer; datalog failures and recoveries.
  *
+ * Instead of the port, the link can run on a PacketSource (watch): its packets take the same road
+ * from the pipeline on, and the far end's presence and the silence watch drive the indicator.
+ *
  * Inside: the port ComPort1 and its assembler ComDataPacket1 (link/), the frame
  * synchronisation (link/frame_sync), the port list (link/port_discovery), the silence watch,
  * the READING/SAVING flashes, the packet pipeline and the datalog recorder (this folder).
@@ -23,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +43,7 @@
 #include "monitor/device_watch.h"
 #include "monitor/link_session.h"
 #include "monitor/packet_pipeline.h"
+#include "monitor/packet_source.h"
 #include "monitor/silence_watch.h"
 #include "settings/working_settings.h"
 
@@ -48,6 +53,7 @@ inline constexpr std::string_view silence_timeout_text =
     "There were no communications for 30 seconds.\nThe unit has been disconnected.";
 inline constexpr std::string_view silence_timeout_caption = "Communications Error";
 inline constexpr std::string_view open_failure_caption = "error";
+inline constexpr std::string_view watch_problem_caption = "Watch Remote Relay";
 
 // The offline unit selector's entries; a unit seen with a higher variant has none.
 inline constexpr std::array<std::string_view, 1> offline_unit_names{"MRX-7410"};
@@ -95,6 +101,14 @@ class LinkMonitor : public QObject {
   void comport_CBDropDown() { Find_Comports(); }
   // Connects to the port entry unless the link is up already.
   void connect_port(const std::string& port_entry);
+  // Runs the link on the packets of `source` instead of the port's until it goes offline (which
+  // stops the source); a running link goes offline first. The datalog is written, with the
+  // datalog settings, when `datalog` is set, whatever their own switch says. A source that
+  // cannot start leaves the link offline.
+  void watch(std::unique_ptr<PacketSource> source, bool datalog);
+  bool watching() const { return watched_.source != nullptr; }
+  // Whether accepted packets are being logged: the watch's own choice, else the settings'.
+  bool datalog_on() const { return watched_.source ? watched_.datalog : settings_.datalog_enable; }
   bool Find_Comports();
   void Go_Offline();
   // The unit chosen in the offline selector, or the one stored at start.
@@ -147,7 +161,14 @@ class LinkMonitor : public QObject {
 
   void connect_link(const std::string& port_entry);
   void report_open_failure(const std::string& port_name, const ProbeFailure& failure);
+  void begin_session(const QString& network);
   void ComDataPacket1Packet(const std::string& packet);
+  bool accept_packet(const std::string& packet);  // false: the session ended meanwhile
+  void source_packet(const std::string& packet);
+  void source_presence(bool online);
+  void source_problem(const QString& text);
+  void source_silent();
+  void stop_watching();
   void show_packet(LinkSession::Ticket ticket);
   void log_packet();
   void silence_tick();
@@ -171,6 +192,11 @@ class LinkMonitor : public QObject {
   bool bytes_seen_ = false;  // since the connect
   TComLink arrival_watch_;
   int selector_index_ = 0;  // the entry the offline unit selector shows, -1 for none
+  struct Watched {
+    std::unique_ptr<PacketSource> source;  // set while the link runs on it
+    bool datalog = false;
+    bool troubled = false;  // told the user of a problem, not yet of a recovery
+  } watched_;
 };
 
 }  // namespace hxt

@@ -36,8 +36,9 @@ class PacketPipeline {
   bool prepare_display(WorkingSettings& settings);
   bool first_display() const { return counters_.display_count == 1; }
   void display_done() { ++counters_.display_count; }
-  bool log_due(const WorkingSettings& settings) const {
-    return settings.datalog_enable && counters_.save_count >= settings.save_rate;
+  // datalog_on: the datalog is being written (the settings' switch, or a watch's own choice).
+  bool log_due(bool datalog_on, int32_t save_rate) const {
+    return datalog_on && counters_.save_count >= save_rate;
   }
   void line_saved() { counters_.save_count = 0; }
   // The count shown runs to 9999999 and starts again at 1.

@@ -22,7 +22,7 @@ PreferenceValue integer(const char* name, int32_t R::*member) {
   return {name, PreferenceKind::integer, nullptr, nullptr, member};
 }
 
-const std::array<PreferenceValue, 30> values_table = {
+const std::array<PreferenceValue, 33> values_table = {
     text("port", &R::port),
     text("FileName", &R::FileName),
     boolean("datalog_enable", &R::datalog_enable),
@@ -54,6 +54,9 @@ const std::array<PreferenceValue, 30> values_table = {
     text("color_data_text", &R::color_data_text),
     text("window_geometry", &R::window_geometry),
     boolean("trip_notifications", &R::trip_notifications),
+    text("remote_url", &R::remote_url),
+    text("remote_topic", &R::remote_topic),
+    boolean("remote_datalog", &R::remote_datalog),
 };
 
 const PreferencesRecord read_defaults{};
@@ -142,6 +145,9 @@ StartPreferences apply_at_start(const PreferencesRecord& stored, const std::stri
   s.auto_reconnect = stored.auto_reconnect;
   start.look = stored;
   s.trip_notifications = stored.trip_notifications;
+  s.remote_url = stored.remote_url;
+  s.remote_topic = stored.remote_topic;
+  s.remote_datalog = stored.remote_datalog;
   if (stored.use_settings) {
     s = stored;
     if (datalog_base_name_fault(s.FileName) != BaseNameFault::none) s.FileName = factory_name;

@@ -26,6 +26,11 @@ struct WorkingSettings {
   bool auto_reconnect = false;
   // A trip that becomes present raises a desktop notification.
   bool trip_notifications = true;
+  // File > Watch Remote Relay: the broker, the watched monitor's topic prefix (empty: the
+  // logger's default for this machine and port) and whether its packets are logged too.
+  std::string remote_url;
+  std::string remote_topic;
+  bool remote_datalog = false;
   bool use_settings = false;
   int32_t voltage = 0;
   int32_t save_rate = 5;

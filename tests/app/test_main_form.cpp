@@ -468,7 +468,7 @@ TEST_F(MainFormTest, MenuHoldsTheNamedItemsInOrder) {
     for (QAction* a : menu->actions()) list << a->objectName();
     return list;
   };
-  EXPECT_EQ(names(w->File1), QStringList({"Connect1", "Exit1"}));
+  EXPECT_EQ(names(w->File1), QStringList({"Connect1", "WatchRemote1", "Exit1"}));
   EXPECT_EQ(names(w->Edit1), QStringList({"ProgramSettings1"}));
   EXPECT_EQ(names(w->DataLogging1), QStringList({"Datalog_Settings"}));
   EXPECT_EQ(names(w->SystemParameters1), QStringList({"EFCTRating1", "VoltageSetting1"}));

@@ -23,6 +23,9 @@ inline PreferencesRecord distinct_record() {
   r.show_prompt = false;
   r.auto_reconnect = true;
   r.trip_notifications = false;
+  r.remote_url = "mqtts://broker.plant:8883";
+  r.remote_topic = "site4/relay one";
+  r.remote_datalog = true;
   r.use_settings = true;
   r.Top = -40;
   r.Left = 1210;

@@ -68,6 +68,9 @@ TEST(PreferenceValues, NamesAndKindsInRecordOrder) {
       {"color_data_text", K::text},
       {"window_geometry", K::text},
       {"trip_notifications", K::boolean},
+      {"remote_url", K::text},
+      {"remote_topic", K::text},
+      {"remote_datalog", K::boolean},
   };
   std::vector<std::pair<std::string, PreferenceKind>> actual;
   for (const PreferenceValue& v : preference_values()) actual.emplace_back(v.name, v.kind);
@@ -280,6 +283,18 @@ TEST(ApplyAtStart, ShowPromptComesFromTheStoreInEveryCase) {
       // How the program behaves, like the prompt: kept with default relay values too.
       EXPECT_EQ(s.trip_notifications, !show_prompt) << use_settings;
     }
+  }
+}
+
+// The broker and the topic watched are the user's way of working, not a relay's values.
+TEST(ApplyAtStart, TheRemoteWatchIsRememberedWithOrWithoutUseSettings) {
+  for (bool use_settings : {false, true}) {
+    PreferencesRecord stored = distinct_record();
+    stored.use_settings = use_settings;
+    const WorkingSettings s = apply_at_start(stored, factory_name, 0).settings;
+    EXPECT_EQ(s.remote_url, "mqtts://broker.plant:8883") << use_settings;
+    EXPECT_EQ(s.remote_topic, "site4/relay one") << use_settings;
+    EXPECT_TRUE(s.remote_datalog) << use_settings;
   }
 }
 

@@ -155,7 +155,7 @@ TEST_F(PreferencesStoreTest, EveryValueIsStoredAsAString) {
 
   QSettings raw(QString::fromStdString(conf().string()), QSettings::IniFormat);
   raw.beginGroup("Preferences");
-  EXPECT_EQ(raw.childKeys().size(), 30);
+  EXPECT_EQ(raw.childKeys().size(), 33);
   for (const QString& key : raw.childKeys())
     EXPECT_EQ(raw.value(key).typeId(), QMetaType::QString) << key.toStdString();
 }

@@ -13,6 +13,8 @@ class MainFormPeer {
 
   LinkMonitor& link() { return *w_.link_; }
   void set_unit_variant(int32_t variant) { w_.record_.unit_variant = variant; }
+  // What draws the pages, at most ten times a second.
+  RefreshPacer& pacer() { return *w_.page_pacer_; }
 
  private:
   TMainForm& w_;

@@ -30,6 +30,7 @@
 #include "app/main_form.h"
 #include "app/page_switcher.h"
 #include "app/program_start.h"
+#include "app/remote_watch_dialog.h"
 #include "controls/message_box.h"
 #include "datalog/datalog_settings_dialog.h"
 #include "display/color_panel.h"
@@ -237,5 +238,7 @@ int main(int argc, char** argv) {
                    "dialog-voltage-setting");
   ok &= save_shown(new hxt::TSettings_F(&window, settings, colors.background), folder,
                    "dialog-program-settings");
+  ok &= save_shown(new hxt::TRemoteWatchF(&window, settings, colors.background), folder,
+                   "dialog-watch-remote-relay");
   return ok ? 0 : 1;
 }
