@@ -11,6 +11,7 @@
 #include <QSysInfo>
 #include <QVBoxLayout>
 
+#include "controls/dialog_parts.h"
 #include "display/field_style.h"
 #include "link/port_entry.h"
 
@@ -40,13 +41,12 @@ TRemoteWatchF::TRemoteWatchF(QWidget* owner, WorkingSettings& settings, const QC
   setWindowTitle(QStringLiteral("Watch Remote Relay"));
   set_background_color(this, background);
 
-  url_E->setObjectName(QStringLiteral("url_E"));
-  topic_E->setObjectName(QStringLiteral("topic_E"));
-  datalog_CB->setObjectName(QStringLiteral("datalog_CB"));
-  error_L->setObjectName(QStringLiteral("error_L"));
-  OKButton->setObjectName(QStringLiteral("OKButton"));
-  CancelButton->setObjectName(QStringLiteral("CancelButton"));
-  OKButton->setDefault(true);
+  set_object_names({{url_E, "url_E"},
+                    {topic_E, "topic_E"},
+                    {datalog_CB, "datalog_CB"},
+                    {error_L, "error_L"},
+                    {OKButton, "OKButton"},
+                    {CancelButton, "CancelButton"}});
 
   url_E->setText(settings.remote_url.empty() ? QString::fromLatin1(default_url)
                                              : QString::fromStdString(settings.remote_url));
@@ -62,10 +62,7 @@ TRemoteWatchF::TRemoteWatchF(QWidget* owner, WorkingSettings& settings, const QC
   auto* fields = new QFormLayout;
   fields->addRow(QStringLiteral("&Broker:"), url_E);
   fields->addRow(QStringLiteral("&Topic prefix:"), topic_E);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(OKButton);
-  buttons->addStretch();
-  buttons->addWidget(CancelButton);
+  QHBoxLayout* buttons = ok_cancel_row(OKButton, CancelButton);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
   layout->setSpacing(8);

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "controls/access_keys.h"
+#include "controls/dialog_parts.h"
 #include "controls/message_box.h"
 #include "datalog/datalog_format.h"
 #include "datalog/datalog_writer.h"
@@ -125,18 +126,15 @@ TDatalog_SettingsF::TDatalog_SettingsF(QWidget* owner, WorkingSettings& settings
   setWindowTitle(QStringLiteral("Datalog Settings"));
   set_background_color(this, background);
 
-  Datalog_Enable->setObjectName(QStringLiteral("Datalog_Enable"));
-  Label1->setObjectName(QStringLiteral("Label1"));
-  DatalogFile_E->setObjectName(QStringLiteral("DatalogFile_E"));
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Label5->setObjectName(QStringLiteral("Label5"));
-  s_rate->setObjectName(QStringLiteral("s_rate"));
-  SaveRate_Switch->setObjectName(QStringLiteral("SaveRate_Switch"));
+  set_object_names({{Datalog_Enable, "Datalog_Enable"},
+                    {Label1, "Label1"},
+                    {DatalogFile_E, "DatalogFile_E"},
+                    {Button1, "Button1"},
+                    {Label5, "Label5"},
+                    {s_rate, "s_rate"},
+                    {SaveRate_Switch, "SaveRate_Switch"}});
   SaveRate_Switch->setAccessibleName(QStringLiteral("Save rate"));
-  Datalog_GB->setObjectName(QStringLiteral("Datalog_GB"));
-  OK_B->setObjectName(QStringLiteral("OK_B"));
-  Cancel_B->setObjectName(QStringLiteral("Cancel_B"));
-  OK_B->setDefault(true);
+  set_object_names({{Datalog_GB, "Datalog_GB"}, {OK_B, "OK_B"}, {Cancel_B, "Cancel_B"}});
 
   DatalogFile_E->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   DatalogFile_E->setFixedWidth(fontMetrics().averageCharWidth() * file_name_chars);
@@ -206,10 +204,7 @@ void TDatalog_SettingsF::build_layout() {
   }
   groups->setColumnStretch(2, 1);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(OK_B);
-  buttons->addStretch();
-  buttons->addWidget(Cancel_B);
+  QHBoxLayout* buttons = ok_cancel_row(OK_B, Cancel_B);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);

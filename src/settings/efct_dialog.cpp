@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "controls/access_keys.h"
+#include "controls/dialog_parts.h"
 #include "controls/nv_spin_edit.h"
 #include "display/field_style.h"
 #include "display/value_tables.h"
@@ -72,14 +73,13 @@ TEFCT_F::TEFCT_F(QWidget* owner, WorkingSettings& settings, int32_t unit_variant
       Cancel_Button(new QPushButton(QStringLiteral("Cancel"), this)) {
   setObjectName(QStringLiteral("EFCT_F"));
   setWindowTitle(QStringLiteral("Earth-Fault CT"));
-  EF_GroupBox->setObjectName(QStringLiteral("EF_GroupBox"));
-  EFCT_GroupBox->setObjectName(QStringLiteral("EFCT_GroupBox"));
-  ctprimary_L->setObjectName(QStringLiteral("ctprimary_L"));
-  CT_Primary_E->setObjectName(QStringLiteral("CT_Primary_E"));
-  ctsecondary_L->setObjectName(QStringLiteral("ctsecondary_L"));
-  OK_Button->setObjectName(QStringLiteral("OK_Button"));
-  Cancel_Button->setObjectName(QStringLiteral("Cancel_Button"));
-  OK_Button->setDefault(true);
+  set_object_names({{EF_GroupBox, "EF_GroupBox"},
+                    {EFCT_GroupBox, "EFCT_GroupBox"},
+                    {ctprimary_L, "ctprimary_L"},
+                    {CT_Primary_E, "CT_Primary_E"},
+                    {ctsecondary_L, "ctsecondary_L"},
+                    {OK_Button, "OK_Button"},
+                    {Cancel_Button, "Cancel_Button"}});
   ctprimary_L->setBuddy(CT_Primary_E);
 
   set_background_color(this, colors.background);
@@ -144,10 +144,7 @@ void TEFCT_F::build_layout() {
     if (!ct_2_RB->isHidden()) keep_room_when_hidden(box);
   }
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(OK_Button);
-  buttons->addStretch();
-  buttons->addWidget(Cancel_Button);
+  QHBoxLayout* buttons = ok_cancel_row(OK_Button, Cancel_Button);
 
   // Both type columns share one width, chosen so that the group boxes and the buttons fit
   // between them: the client is then exactly both columns plus 24.

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "controls/access_keys.h"
+#include "controls/dialog_parts.h"
 #include "display/field_style.h"
 
 namespace hxt {
@@ -27,19 +28,15 @@ TSettings_F::TSettings_F(QWidget* owner, WorkingSettings& settings, const QColor
   setWindowTitle(QStringLiteral("Program Settings"));
   set_background_color(this, background);
 
-  save_RB->setObjectName(QStringLiteral("save_RB"));
-  defaults_RB->setObjectName(QStringLiteral("defaults_RB"));
-  ok_B->setObjectName(QStringLiteral("ok_B"));
-  show_prompt_CB->setObjectName(QStringLiteral("show_prompt_CB"));
-  auto_reconnect_CB->setObjectName(QStringLiteral("auto_reconnect_CB"));
-  trip_notification_CB->setObjectName(QStringLiteral("trip_notification_CB"));
+  set_object_names({{save_RB, "save_RB"},
+                    {defaults_RB, "defaults_RB"},
+                    {ok_B, "ok_B"},
+                    {show_prompt_CB, "show_prompt_CB"},
+                    {auto_reconnect_CB, "auto_reconnect_CB"},
+                    {trip_notification_CB, "trip_notification_CB"}});
   trip_notification_CB->setAccessibleName(trip_notification_CB->text());
-  ok_B->setDefault(true);
 
-  auto* ok_row = new QHBoxLayout;
-  ok_row->addStretch();
-  ok_row->addWidget(ok_B);
-  ok_row->addStretch();
+  QHBoxLayout* ok_row = ok_cancel_row(ok_B);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
   layout->setSpacing(8);

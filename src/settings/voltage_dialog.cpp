@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "controls/access_keys.h"
+#include "controls/dialog_parts.h"
 #include "display/field_style.h"
 #include "display/value_tables.h"
 
@@ -43,11 +44,10 @@ TVoltageF::TVoltageF(QWidget* owner, WorkingSettings& settings, int32_t unit_var
   setWindowTitle(QStringLiteral("Voltage Settings"));
   set_background_color(this, background);
 
-  select_L->setObjectName(QStringLiteral("select_L"));
-  voltage_RG->setObjectName(QStringLiteral("voltage_RG"));
-  OKButton->setObjectName(QStringLiteral("OKButton"));
-  CancelButton->setObjectName(QStringLiteral("CancelButton"));
-  OKButton->setDefault(true);
+  set_object_names({{select_L, "select_L"},
+                    {voltage_RG, "voltage_RG"},
+                    {OKButton, "OKButton"},
+                    {CancelButton, "CancelButton"}});
 
   // A combination the tables do not name offers no list; OK then leaves voltage as it is.
   const std::optional<std::string_view> model = unit_name(unit_variant, model_flag);
@@ -69,10 +69,7 @@ TVoltageF::TVoltageF(QWidget* owner, WorkingSettings& settings, int32_t unit_var
     }
   }
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(OKButton);
-  buttons->addStretch();
-  buttons->addWidget(CancelButton);
+  QHBoxLayout* buttons = ok_cancel_row(OKButton, CancelButton);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
   layout->setSpacing(8);
