@@ -7,7 +7,7 @@
 namespace hxt {
 
 Publisher::Publisher(MqttOptions options, QObject* parent)
-    : QObject(parent),
+    : BrokerClient(parent),
       options_(std::move(options)),
       state_topic_(options_.topic_prefix + "/state"),
       event_topic_(options_.topic_prefix + "/events") {
@@ -19,34 +19,8 @@ Publisher::~Publisher() {
 }
 
 bool Publisher::start() {
-  if (connection_) return true;
-  const QString broker = QString::fromStdString(endpoint_text(options_.endpoint));
-  // The handlers run on the connection's thread and only post to this object; none runs once
-  // the connection is stopped, which the destructor does, and Qt drops what is still posted.
+  if (has_connection()) return true;
   MqttConnection::Handlers handlers;
-  handlers.connected = [this, broker] {
-    QMetaObject::invokeMethod(
-        this,
-        [this, broker] {
-          connected_ = true;
-          const QString text = connected_text(broker);
-          set_status(text);
-          emit connected(text);
-        },
-        Qt::QueuedConnection);
-  };
-  handlers.disconnected = [this, broker](const std::string& reason, bool was_connected,
-                                         int retry_ms) {
-    const QString text = disconnected_text(broker, reason, was_connected, retry_ms);
-    QMetaObject::invokeMethod(
-        this,
-        [this, text] {
-          connected_ = false;
-          set_status(text);
-          emit disconnected(text);
-        },
-        Qt::QueuedConnection);
-  };
   handlers.dropped = [this](uint64_t count) {
     QMetaObject::invokeMethod(
         this,
@@ -64,24 +38,14 @@ bool Publisher::start() {
   };
   MqttConnection::Session session;
   session.status_topic = options_.topic_prefix + "/status";
-  connection_ = std::make_unique<MqttConnection>(options_, session, std::move(handlers));
-  const std::string error = connection_->start();
-  if (!error.empty()) {
-    connection_.reset();
-    set_status(QString::fromStdString(error));
-    emit disconnected(status_text_);
-    return false;
-  }
-  set_status(QStringLiteral("MQTT: connecting to %1").arg(broker));
-  return true;
+  return start_connection(options_, session, std::move(handlers));
 }
 
 void Publisher::stop() {
-  if (!connection_) return;
-  connection_->stop();
-  connection_.reset();
-  if (connected_) {
-    connected_ = false;
+  if (!has_connection()) return;
+  stop_connection(std::chrono::seconds(2));
+  if (is_connected()) {
+    set_connected(false);
     const QString text = QStringLiteral("MQTT: disconnected from %1")
                              .arg(QString::fromStdString(endpoint_text(options_.endpoint)));
     set_status(text);
@@ -100,8 +64,8 @@ void Publisher::publish_state(std::span<const uint8_t, packet_size> packet, int3
   texts.ct_selected = settings.ct_selected;
   texts.voltage_selected = settings.voltage_selected;
   build_state_message(buffer_, record_, packet, count, texts, local_message_time(time));
-  if (connection_) {
-    connection_->post_latest({state_topic_, buffer_, options_.state_qos, true});
+  if (MqttConnection* link = connection()) {
+    link->post_latest({state_topic_, buffer_, options_.state_qos, true});
   }
 }
 
@@ -116,12 +80,7 @@ void Publisher::publish_event(std::chrono::system_clock::time_point time, std::s
                               std::string_view text) {
   std::string message;
   build_event_message(message, local_message_time(time), unit_, kind, text);
-  if (connection_) connection_->post({event_topic_, std::move(message), 1, false});
-}
-
-void Publisher::set_status(const QString& text) {
-  status_text_ = text;
-  emit status_changed(text);
+  if (MqttConnection* link = connection()) link->post({event_topic_, std::move(message), 1, false});
 }
 
 }  // namespace hxt

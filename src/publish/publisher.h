@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "link/status_record.h"
+#include "publish/broker_client.h"
 #include "publish/mqtt_connection.h"
 #include "publish/mqtt_options.h"
 #include "publish/state_message.h"
@@ -31,7 +32,7 @@ inline constexpr std::string_view trip_status = "trip_status";
 // presence as PREFIX/status, so that machines elsewhere follow the relay through a broker.
 // Lives on the Qt thread; the network runs on the connection's own thread, so publishing never
 // waits for the broker and a broker that is down holds nothing else up.
-class Publisher : public QObject {
+class Publisher : public BrokerClient {
   Q_OBJECT
 
  public:
@@ -55,31 +56,20 @@ class Publisher : public QObject {
   void publish_event(std::chrono::system_clock::time_point time, std::string_view kind,
                      std::string_view text);
 
-  bool is_connected() const { return connected_; }
   uint64_t dropped_events() const { return dropped_total_; }
-  const QString& status_text() const { return status_text_; }
   const MqttOptions& options() const { return options_; }
 
  signals:
-  void connected(const QString& text);
-  void disconnected(const QString& text);
   void events_dropped(quint64 count, const QString& text);
-  // Each of the three above, for a status bar or standard error.
-  void status_changed(const QString& text);
 
  private:
-  void set_status(const QString& text);
-
   MqttOptions options_;
   std::string state_topic_;
   std::string event_topic_;
-  std::unique_ptr<MqttConnection> connection_;
   StatusRecord record_;
   std::string buffer_;
   std::string unit_;
-  bool connected_ = false;
   uint64_t dropped_total_ = 0;
-  QString status_text_;
 };
 
 }  // namespace hxt

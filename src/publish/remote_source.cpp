@@ -47,7 +47,7 @@ std::optional<bool> parse_status_message(std::string_view payload) {
 }
 
 RemoteSource::RemoteSource(MqttOptions options, QObject* parent)
-    : QObject(parent),
+    : BrokerClient(parent),
       options_(std::move(options)),
       state_topic_(options_.topic_prefix + "/state"),
       status_topic_(options_.topic_prefix + "/status") {}
@@ -57,33 +57,8 @@ RemoteSource::~RemoteSource() {
 }
 
 bool RemoteSource::start() {
-  if (connection_) return true;
-  const QString broker = QString::fromStdString(endpoint_text(options_.endpoint));
-  // As in the publisher: the handlers only post to this object and stop before it goes.
+  if (has_connection()) return true;
   MqttConnection::Handlers handlers;
-  handlers.connected = [this, broker] {
-    QMetaObject::invokeMethod(
-        this,
-        [this, broker] {
-          connected_ = true;
-          const QString text = connected_text(broker);
-          set_status(text);
-          emit connected(text);
-        },
-        Qt::QueuedConnection);
-  };
-  handlers.disconnected = [this, broker](const std::string& reason, bool was_connected,
-                                         int retry_ms) {
-    const QString text = disconnected_text(broker, reason, was_connected, retry_ms);
-    QMetaObject::invokeMethod(
-        this,
-        [this, text] {
-          connected_ = false;
-          set_status(text);
-          emit disconnected(text);
-        },
-        Qt::QueuedConnection);
-  };
   handlers.message = [this](const std::string& topic, const std::string& payload, bool retained) {
     QMetaObject::invokeMethod(
         this, [this, topic, payload, retained] { receive(topic, payload, retained); },
@@ -92,23 +67,12 @@ bool RemoteSource::start() {
   MqttConnection::Session session;
   session.subscriptions = {state_topic_, status_topic_};
   session.subscription_qos = 1;
-  connection_ = std::make_unique<MqttConnection>(options_, session, std::move(handlers));
-  const std::string error = connection_->start();
-  if (!error.empty()) {
-    connection_.reset();
-    set_status(QString::fromStdString(error));
-    emit disconnected(status_text_);
-    return false;
-  }
-  set_status(QStringLiteral("MQTT: connecting to %1").arg(broker));
-  return true;
+  return start_connection(options_, session, std::move(handlers));
 }
 
 void RemoteSource::stop() {
-  if (!connection_) return;
-  connection_->stop(std::chrono::milliseconds(500));
-  connection_.reset();
-  connected_ = false;
+  stop_connection(std::chrono::milliseconds(500));
+  set_connected(false);
 }
 
 void RemoteSource::receive(const std::string& topic, const std::string& payload, bool retained) {
@@ -129,11 +93,6 @@ void RemoteSource::receive(const std::string& topic, const std::string& payload,
   ++malformed_;
   emit malformed_message(malformed_, QStringLiteral("MQTT: ignored an unreadable message on %1")
                                          .arg(QString::fromStdString(topic)));
-}
-
-void RemoteSource::set_status(const QString& text) {
-  status_text_ = text;
-  emit status_changed(text);
 }
 
 }  // namespace hxt

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "link/status_record.h"
+#include "publish/broker_client.h"
 #include "publish/mqtt_connection.h"
 #include "publish/mqtt_options.h"
 
@@ -25,7 +26,7 @@ std::optional<bool> parse_status_message(std::string_view payload);
 // Follows a monitor elsewhere through the broker: the packets its state messages carry, byte
 // for byte, so that they can run through this program's own decoding and pages as if they came
 // from a local port, and whether that monitor is online. Lives on the Qt thread.
-class RemoteSource : public QObject {
+class RemoteSource : public BrokerClient {
   Q_OBJECT
 
  public:
@@ -36,30 +37,21 @@ class RemoteSource : public QObject {
   void stop();
 
   uint64_t malformed_messages() const { return malformed_; }
-  bool is_connected() const { return connected_; }
-  const QString& status_text() const { return status_text_; }
 
  signals:
   // Exactly packet_size bytes; retained: the broker's stored last state, sent on subscribing.
   void packet_received(const QByteArray& packet, bool retained);
   void publisher_status(bool online);
-  void connected(const QString& text);
-  void disconnected(const QString& text);
-  void status_changed(const QString& text);
   // A message that could not be read, ignored; count is the total so far.
   void malformed_message(quint64 count, const QString& text);
 
  private:
   void receive(const std::string& topic, const std::string& payload, bool retained);
-  void set_status(const QString& text);
 
   MqttOptions options_;
   std::string state_topic_;
   std::string status_topic_;
-  std::unique_ptr<MqttConnection> connection_;
   uint64_t malformed_ = 0;
-  bool connected_ = false;
-  QString status_text_;
 };
 
 }  // namespace hxt
