@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/status_record.h"
+#include "settings/working_settings.h"
 
 namespace hxt::test {
 
@@ -32,6 +33,20 @@ inline StatusRecord sample_record() {
   r.port_h = 0x00;
   r.unit_byte = 0x45;
   return r;
+}
+
+// The datalog's column groups chosen by the bits of `mask`, in the dialog's order: main,
+// network, trip status, set-point status, Port A, Port G, Port H. 0 to 127 covers every choice.
+inline WorkingSettings settings_with_groups(int mask) {
+  WorkingSettings s;
+  s.save_main = mask & 1;
+  s.save_network = mask & 2;
+  s.save_tripstat = mask & 4;
+  s.save_setpointstat = mask & 8;
+  s.save_portA = mask & 16;
+  s.save_portG = mask & 32;
+  s.save_portH = mask & 64;
+  return s;
 }
 
 }  // namespace hxt::test

@@ -20,18 +20,14 @@
 
 #include "datalog/datalog_writer.h"
 #include "sample_record.h"
+#include "support/temp_folder.h"
 
 namespace hxt {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::read_file;
 
 bool write_text(const char* path, const std::string& text) {
   std::ofstream out(path);

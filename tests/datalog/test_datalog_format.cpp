@@ -11,6 +11,7 @@ namespace hxt {
 namespace {
 
 using test::sample_record;
+using test::settings_with_groups;
 
 // The worked example's time: 14:03:27.
 constexpr LocalDateTime sample_time{8, 25, 14, 3, 27};
@@ -156,14 +157,7 @@ TEST(DatalogLine, TimeIsZeroPadded) {
 // Whatever the selection and variant, the header line and the data line have the same columns.
 TEST(DatalogLine, HeaderAndLineColumnsAgreeForEverySelection) {
   for (int mask = 0; mask < 128; ++mask) {
-    WorkingSettings s;
-    s.save_main = mask & 1;
-    s.save_network = mask & 2;
-    s.save_tripstat = mask & 4;
-    s.save_setpointstat = mask & 8;
-    s.save_portA = mask & 16;
-    s.save_portG = mask & 32;
-    s.save_portH = mask & 64;
+    const WorkingSettings s = settings_with_groups(mask);
     for (int32_t variant : {0, 1, 2}) {
       StatusRecord r = sample_record();
       r.unit_variant = variant;

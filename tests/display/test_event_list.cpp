@@ -1,4 +1,5 @@
 #include "display/event_list.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +36,11 @@ QString cell(const EventList& list, int row, int column) {
 class EventListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("TZ", "Europe/Berlin", 1);
-    ::tzset();
     list.resize(800, 400);
     list.set_events(sample_events());
     list.show();
   }
-  void TearDown() override {
-    ::unsetenv("TZ");
-    ::tzset();
-  }
+  test::LocalTimeZone zone{"Europe/Berlin"};
   EventList list;
 };
 

@@ -13,6 +13,8 @@
 
 #include "datalog/datalog_writer.h"
 #include "display/value_tables.h"
+#include "datalog/sample_record.h"
+#include "support/temp_folder.h"
 
 namespace hxt {
 namespace {
@@ -50,18 +52,7 @@ constexpr Unit units[] = {{"DX-410", 0x05, "Ground Fault"},
 
 class DatalogReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ::setenv("TZ", "Europe/Berlin", 1);
-    ::tzset();
-    std::string pattern = (fs::temp_directory_path() / "hxt-reader-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    ::unsetenv("TZ");
-    ::tzset();
-  }
+  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
 
   // Writes lines with the program's own writer: a header block, then one line per record.
   std::string write_log(WorkingSettings settings, const Unit& unit,
@@ -85,7 +76,9 @@ class DatalogReaderTest : public ::testing::Test {
     return name;
   }
 
-  std::string dir_;
+  test::LocalTimeZone zone_{"Europe/Berlin"};
+  test::TempFolder folder_{"hxt-reader"};
+  const std::string dir_ = folder_.str();
 };
 
 std::vector<StatusRecord> trip_sequence() {
@@ -106,14 +99,7 @@ TEST_F(DatalogReaderTest, ReadsBackEveryGroupSelectionOfEveryUnit) {
   for (const Unit& unit : units) {
     for (int mask = 0; mask < 128; ++mask) {
       SCOPED_TRACE(testing::Message() << unit.name << " groups " << mask);
-      WorkingSettings s;
-      s.save_main = mask & 1;
-      s.save_network = mask & 2;
-      s.save_tripstat = mask & 4;
-      s.save_setpointstat = mask & 8;
-      s.save_portA = mask & 16;
-      s.save_portG = mask & 32;
-      s.save_portH = mask & 64;
+      const WorkingSettings s = test::settings_with_groups(mask);
       const std::string path = write_log(s, unit, records, 8, 25, 14);
       const DatalogLoad load = read_datalog_file(path, 2026);
       fs::remove(path);

@@ -1,4 +1,5 @@
 #include "events/events_file.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,12 +24,7 @@ namespace fs = std::filesystem;
 constexpr int64_t aug25_120327_250_utc = 1787659407250;
 constexpr int64_t jan05_080000_utc = 1767600000000;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::read_file;
 
 Event trip_event(int64_t t, std::string text = "Earth Fault trip set") {
   return Event{t, "DX-410AU", EventKind::Trip, true, std::move(text)};
@@ -36,20 +32,11 @@ Event trip_event(int64_t t, std::string text = "Earth Fault trip set") {
 
 class EventsFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ::setenv("TZ", "Europe/Berlin", 1);
-    ::tzset();
-    std::string pattern = (fs::temp_directory_path() / "hxt-events-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    ::unsetenv("TZ");
-    ::tzset();
-  }
+  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
 
-  std::string dir_;
+  test::LocalTimeZone zone_{"Europe/Berlin"};
+  test::TempFolder folder_{"hxt-events"};
+  const std::string dir_ = folder_.str();
   std::vector<std::string> failures_;
   EventsFile::FailureReport record_failures() {
     return [this](const std::string& message) { failures_.push_back(message); };

@@ -1,4 +1,5 @@
 #include "events/trend_recorder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,12 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::read_file;
 
 TEST(TrendRecorder, OneLinkSessionFillsTheStoreTheListAndTheFile) {
   std::string pattern = (fs::temp_directory_path() / "hxt-recorder-XXXXXX").string();
