@@ -85,8 +85,14 @@ void check_start(const PreferencesRecord& stored, const std::string& factory_nam
   if (!stored.use_settings) {
     WorkingSettings factory;
     factory.FileName = factory_name;
+    // How the program behaves is kept without the relay's values: the exit prompt, the
+    // reconnection, trip notifications and the remote watch's broker.
     factory.show_prompt = stored.show_prompt;
     factory.auto_reconnect = stored.auto_reconnect;
+    factory.trip_notifications = stored.trip_notifications;
+    factory.remote_url = stored.remote_url;
+    factory.remote_topic = stored.remote_topic;
+    factory.remote_datalog = stored.remote_datalog;
     check(s == factory, "factory start took a stored value");
     return;
   }
