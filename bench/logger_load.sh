@@ -42,16 +42,7 @@ stop_all() {
 }
 trap 'stop_all; rm -rf "$work"' EXIT
 
-wait_for() {  # wait_for DESCRIPTION COMMAND...: up to 30 s
-  local what="$1"
-  shift
-  for _ in $(seq 300); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  echo "logger_load.sh: $what did not happen" >&2
-  exit 1
-}
+. bench/rig_helpers.sh
 
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
@@ -98,12 +89,12 @@ run() {
   sleep 1  # the framing starts after a quiet moment
 
   local ticks0 ticks1 start end hwm_kb
-  ticks0=$(awk '{ print $14 + $15 }' "/proc/$logger/stat")
+  ticks0=$(process_cpu_ticks "$logger")
   start=$(date +%s.%N)
   build/bin/hxt8120-relay-sim --device "$run_dir/relay" --rate "$rate" --pace \
     --count $((seconds * rate)) --stats >/dev/null 2>"$run_dir/sim.err"
   sleep 1  # the logger takes the last bytes, the broker delivers the last state
-  ticks1=$(awk '{ print $14 + $15 }' "/proc/$logger/stat")
+  ticks1=$(process_cpu_ticks "$logger")
   end=$(date +%s.%N)
   hwm_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$logger/status")
   if ! kill -0 "$logger" 2>/dev/null; then

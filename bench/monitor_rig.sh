@@ -4,7 +4,7 @@
 # `work` (a temporary folder removed at exit), `pids` (killed at exit), `port` (the monitor's
 # end of the line), `relay` (the relay's end), `monitor` (its process id) and wait_for.
 
-rig_name=$(basename "$0")
+. bench/rig_helpers.sh
 
 if [ "$build" = 1 ]; then
   scripts/setup
@@ -20,17 +20,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-wait_for() {  # wait_for DESCRIPTION COMMAND...: up to 30 s
-  local what="$1"
-  shift
-  for _ in $(seq 300); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  echo "$rig_name: $what did not happen" >&2
-  exit 1
-}
 
 display=""
 for n in $(seq 90 199); do
@@ -67,4 +56,4 @@ monitor=$!
 pids+=("$monitor")
 wait_for "monitor connect" grep -q accepting "$work/monitor.out"
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$monitor/stat"; }
+cpu_ticks() { process_cpu_ticks "$monitor"; }
