@@ -9,16 +9,15 @@
 #include <string>
 #include <system_error>
 
+#include "support/private_user_folders.h"
+
 namespace hxt::test {
 
 // A fresh folder under the system's temporary folder, removed with all it holds; empty path()
 // when none could be made.
 class TempFolder {
  public:
-  explicit TempFolder(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
+  explicit TempFolder(const std::string& prefix) : path_(make_temp_dir(prefix + "-XXXXXX")) {}
   ~TempFolder() {
     std::error_code ignored;
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
