@@ -102,7 +102,7 @@ void TCustomComPort::apply_device_control() {
   if (!connected_) return;
   const DeviceSettings settings = device_settings();
   if (int error = device_.apply(settings); error != 0) throw EComPort(7, error);
-  if (thread_) thread_->set_rx_quiet(receive_quiet_time(settings));
+  if (thread_) thread_->set_line_timing(receive_quiet_time(settings), character_time(settings));
 }
 
 void TCustomComPort::apply_timeouts() {
@@ -157,6 +157,7 @@ void TCustomComPort::create_watcher() {
   options.sync_method = sync_method_;
   options.rx80_threshold = buffer_.InputSize() * 8 / 10;
   options.rx_quiet = receive_quiet_time(device_settings());
+  options.rx_char = character_time(device_settings());
   options.gaps = gaps_;
   options.dispatch = [this, session](TComEvents events) { dispatch(events, session); };
   options.dispatch_one = [this, session](TComEvent event) {

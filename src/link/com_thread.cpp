@@ -42,14 +42,87 @@ bool wants_any(TComEvents events, TComEvents kinds) {
 
 }  // namespace
 
+// The watcher's wake-up: an eventfd that ends its waits early.
+class WakeUp {
+ public:
+  WakeUp() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  }
+  ~WakeUp() { close(fd_); }
+  WakeUp(const WakeUp&) = delete;
+  WakeUp& operator=(const WakeUp&) = delete;
+  int fd() const { return fd_; }
+  void raise() {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(fd_, &one, sizeof one);
+  }
+  void take() {
+    uint64_t count;
+    [[maybe_unused]] ssize_t n = read(fd_, &count, sizeof count);
+  }
+
+ private:
+  int fd_;
+};
+
+// The line's timing, set from the port's thread while watching.
+struct LineTiming {
+  std::atomic<int64_t> quiet_ns;  // how long a pause lasts at least
+  std::atomic<int64_t> char_ns;   // one character; zero when unknown
+  std::chrono::nanoseconds quiet() const { return std::chrono::nanoseconds(quiet_ns.load()); }
+  std::chrono::nanoseconds character() const { return std::chrono::nanoseconds(char_ns.load()); }
+};
+
+// What the watcher knows of the line's received stream (watcher only).
+class LineTrack {
+ public:
+  using Clock = LineGaps::Clock;
+
+  // The line stands at offset now; answers when it got there (as first seen).
+  Clock::time_point at(uint64_t offset, Clock::time_point now) {
+    if (offset != offset_) {
+      offset_ = offset;
+      since_ = now;
+    }
+    return since_;
+  }
+  uint64_t offset() const { return offset_; }
+  Clock::time_point since() const { return since_; }
+  Clock::time_point last_pause() const { return last_pause_; }
+
+  // A pause at offset; the stretch since the pause before it is a burst.
+  void paused(uint64_t offset) {
+    last_pause_ = Clock::now();
+    if (offset == pause_offset_) return;
+    const uint64_t burst = offset - pause_offset_;
+    steady_burst_ = pause_offset_ != 0 && burst == burst_ ? burst : 0;
+    burst_ = burst;
+    pause_offset_ = offset;
+  }
+
+  // When the line's last two bursts had one length, a sender of fixed-size blocks at full line
+  // speed: how long the one under way at offset still takes, else zero.
+  std::chrono::nanoseconds rest_of_burst(uint64_t offset, std::chrono::nanoseconds character) const {
+    if (steady_burst_ == 0 || offset <= pause_offset_) return {};
+    const uint64_t in = offset - pause_offset_;
+    if (in >= steady_burst_) return {};
+    return static_cast<int64_t>(steady_burst_ - in) * character;
+  }
+
+ private:
+  uint64_t offset_ = 0;
+  Clock::time_point since_;
+  Clock::time_point last_pause_;
+  uint64_t pause_offset_ = 0;
+  uint64_t burst_ = 0;
+  uint64_t steady_burst_ = 0;
+};
+
 struct WatcherState {
   explicit WatcherState(TComThread::Options o)
-      : options(std::move(o)), rx_quiet_ns(options.rx_quiet.count()) {
+      : options(std::move(o)), timing{{options.rx_quiet.count()}, {options.rx_char.count()}} {
     if (options.sync_method != smNone) hand_over = std::make_unique<HandOver>();
-    wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
   }
-  ~WatcherState() { close(wake_fd); }
 
   void run();
   void watch();
@@ -58,33 +131,22 @@ struct WatcherState {
   void watch_line();
   bool deliver(TComEvents events, const std::function<void()>& meanwhile,
                const HandOver::Waiting* waiting);
-  void wake() {
-    const uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(wake_fd, &one, sizeof one);
-  }
-  void take_wake() {
-    uint64_t count;
-    [[maybe_unused]] ssize_t n = read(wake_fd, &count, sizeof count);
+  void note_quiet(uint64_t offset, LineGaps::Clock::time_point since) {
+    options.gaps->note_quiet(offset, since);
+    line.paused(offset);
   }
 
   const TComThread::Options options;
-  int wake_fd = -1;
+  WakeUp wake_up;
   std::unique_ptr<HandOver> hand_over;  // none with smNone
   std::atomic<bool> stopping{false};
   std::atomic<bool> abandoned{false};
   std::atomic<uint64_t> takes{0};
   std::atomic<bool> delivering{false};
-  std::atomic<int64_t> rx_quiet_ns;
+  LineTiming timing;
   std::atomic<std::thread::id> thread_id;
   std::binary_semaphore go{0};
-  // Where the line stood when last looked at, and since when (watcher only).
-  uint64_t line_offset = 0;
-  LineGaps::Clock::time_point line_since;
-  LineGaps::Clock::time_point last_pause;  // when a pause was last noted (watcher only)
-  void note_quiet(uint64_t offset, LineGaps::Clock::time_point since) {
-    options.gaps->note_quiet(offset, since);
-    last_pause = LineGaps::Clock::now();
-  }
+  LineTrack line;
 };
 
 void WatcherState::run() {
@@ -127,12 +189,13 @@ bool WatcherState::deliver(TComEvents events, const std::function<void()>& meanw
 // Sleeps on the wake-up descriptor alone for up to `time`: 0 when the time ran out, 1 when
 // woken early, -1 on failure.
 int WatcherState::nap(std::chrono::nanoseconds time) {
+  time = std::max(time, std::chrono::nanoseconds::zero());
   const timespec timeout{static_cast<time_t>(time.count() / 1'000'000'000),
                          static_cast<long>(time.count() % 1'000'000'000)};
-  pollfd wake_up{wake_fd, POLLIN, 0};
-  const int ready = ppoll(&wake_up, 1, &timeout, nullptr);
+  pollfd wake{wake_up.fd(), POLLIN, 0};
+  const int ready = ppoll(&wake, 1, &timeout, nullptr);
   if (ready < 0) return errno == EINTR ? 1 : -1;
-  if (ready > 0) take_wake();
+  if (ready > 0) wake_up.take();
   return ready;
 }
 
@@ -140,30 +203,31 @@ int WatcherState::nap(std::chrono::nanoseconds time) {
 // line's quiet time or rx_wait_cap has passed, so that a stream that comes a byte at a time is
 // handed over in bursts; queued is what the queue holds then. The device itself stays readable
 // all along, so only the queue's size tells. A pause found is noted in the line's gaps.
+// A sender of fixed-size blocks (the line's last bursts were of one length) is left alone until
+// its block is due to be complete, so that a block costs two looks, not one per quiet time.
 Settled WatcherState::settle_input(int& queued) {
-  using std::chrono::nanoseconds;
-  const auto cap = std::chrono::steady_clock::now() + rx_wait_cap;
+  using Clock = LineGaps::Clock;
+  const auto cap = Clock::now() + rx_wait_cap;
   uint64_t offset = 0;
   if (options.gaps->sample(offset, queued) != 0) return Settled::ended;
-  if (offset != line_offset) {
-    line_offset = offset;
-    line_since = LineGaps::Clock::now();
+  const Clock::time_point now = Clock::now();
+  Clock::time_point look = line.at(offset, now) + timing.quiet();
+  if (const auto rest = line.rest_of_burst(offset, timing.character()); rest.count() > 0) {
+    look = now + rest;
   }
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<nanoseconds>(cap - std::chrono::steady_clock::now());
-    if (left <= nanoseconds::zero()) return Settled::at_cap;
-    const int woken = nap(std::min(nanoseconds(rx_quiet_ns.load()), left));
+    const auto left = cap - Clock::now();
+    if (left <= Clock::duration::zero()) return Settled::at_cap;
+    const int woken = nap(std::min<std::chrono::nanoseconds>(look - Clock::now(), left));
     if (woken < 0 || stopping) return Settled::ended;
     if (woken > 0) continue;  // the line has not been watched for long enough yet
-    uint64_t now = 0;
-    if (options.gaps->sample(now, queued) != 0) return Settled::ended;
-    if (now == offset) {
-      note_quiet(offset, line_since);
+    if (options.gaps->sample(offset, queued) != 0) return Settled::ended;
+    const Clock::time_point since = line.at(offset, Clock::now());
+    look = since + timing.quiet();
+    if (Clock::now() >= look) {
+      note_quiet(offset, since);
       return Settled::quiet;
     }
-    offset = line_offset = now;
-    line_since = LineGaps::Clock::now();
   }
 }
 
@@ -176,12 +240,8 @@ void WatcherState::watch_line() {
   int queued = 0;
   if (options.gaps->sample(offset, queued) != 0) return;
   const auto now = LineGaps::Clock::now();
-  if (offset != line_offset) {
-    line_offset = offset;
-    line_since = now;
-  } else if (now - line_since >= std::chrono::nanoseconds(rx_quiet_ns.load())) {
-    note_quiet(offset, line_since);
-  }
+  const auto since = line.at(offset, now);
+  if (since != now && now - since >= timing.quiet()) note_quiet(offset, since);
 }
 
 void WatcherState::watch() {
@@ -213,15 +273,14 @@ void WatcherState::watch() {
   // costs no wake-up more.
   bool streaming = false;
   const std::function<void()> wait_cap = [this] {
-    if (LineGaps::Clock::now() - last_pause > pauses_lately) {
+    if (LineGaps::Clock::now() - line.last_pause() > pauses_lately) {
       nap(rx_wait_cap);
       return;
     }
     const auto end = std::chrono::steady_clock::now() + rx_wait_cap;
     for (auto now = std::chrono::steady_clock::now(); now < end && !stopping;
          now = std::chrono::steady_clock::now()) {
-      nap(std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(rx_quiet_ns.load()),
-                                             end - now));
+      nap(std::min<std::chrono::nanoseconds>(timing.quiet(), end - now));
       watch_line();
     }
   };
@@ -233,12 +292,12 @@ void WatcherState::watch() {
 
   while (!stopping) {
     const bool sampling = sample_modem || sample_counters || (wants_rx && !rx_armed);
-    pollfd fds[2] = {{wake_fd, POLLIN, 0}, {fd, static_cast<short>(rx_armed ? POLLIN : 0), 0}};
+    pollfd fds[2] = {{wake_up.fd(), POLLIN, 0}, {fd, static_cast<short>(rx_armed ? POLLIN : 0), 0}};
     if (poll(fds, 2, streaming ? 0 : sampling ? sample_interval_ms : -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    if (fds[0].revents & POLLIN) take_wake();
+    if (fds[0].revents & POLLIN) wake_up.take();
     if (stopping) return;
     // Hang-up: the far end is gone; leave the wait for good instead of waking on it forever.
     if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) return;
@@ -284,7 +343,7 @@ void WatcherState::watch() {
     const bool rx_event = events.contains(evRxChar) || events.contains(evRx80Full);
     const uint64_t takes_before = takes;
     delivering = true;
-    watching.every = std::chrono::nanoseconds(rx_quiet_ns.load());
+    watching.every = timing.quiet();
     const bool delivered =
         deliver(events, rx_event && at_cap ? wait_cap : no_wait, rx_event ? &watching : nullptr);
     delivering = false;
@@ -320,7 +379,7 @@ std::exception_ptr TComThread::stop() {
   HandOver* hand_over = state_->hand_over.get();
   if (!thread_.joinable()) return nullptr;
   state_->stopping = true;
-  state_->wake();
+  state_->wake_up.raise();
   start();
   if ((hand_over && hand_over->running_awaited_job()) ||
       state_->thread_id.load() == std::this_thread::get_id()) {
@@ -339,11 +398,13 @@ void TComThread::rearm() {
   state_->takes.fetch_add(1);
   // Within a dispatch the watcher reads takes itself once the dispatch returns; a wake-up
   // would only send it round its loop once more for nothing.
-  if (!state_->delivering) state_->wake();
+  if (!state_->delivering) state_->wake_up.raise();
 }
 
-void TComThread::set_rx_quiet(std::chrono::nanoseconds quiet) {
-  state_->rx_quiet_ns = quiet.count();
+void TComThread::set_line_timing(std::chrono::nanoseconds quiet,
+                                 std::chrono::nanoseconds character) {
+  state_->timing.quiet_ns = quiet.count();
+  state_->timing.char_ns = character.count();
 }
 
 }  // namespace hxt

@@ -29,6 +29,8 @@ class TComThread {
     std::function<void(TComEvent)> dispatch_one;  // one event (smWindowSync)
     // Idle time of the line after which received bytes are handed over (receive_quiet_time).
     std::chrono::nanoseconds rx_quiet{std::chrono::milliseconds(1)};
+    // Time of one character on the line (character_time); zero when unknown.
+    std::chrono::nanoseconds rx_char{0};
     // The device's received stream, shared with the port's reader; required.
     std::shared_ptr<LineGaps> gaps;
   };
@@ -51,7 +53,7 @@ class TComThread {
   // on is news again.
   void rearm();
   // The line's speed or framing changed while watching.
-  void set_rx_quiet(std::chrono::nanoseconds quiet);
+  void set_line_timing(std::chrono::nanoseconds quiet, std::chrono::nanoseconds character);
 
  private:
   std::shared_ptr<WatcherState> state_;

@@ -64,16 +64,27 @@ int32_t baud_rate_value(TBaudRate rate, int32_t custom_baud_rate) {
   return rate == brCustom ? custom_baud_rate : rate_values[rate];
 }
 
-std::chrono::nanoseconds receive_quiet_time(const DeviceSettings& s) {
-  constexpr std::chrono::nanoseconds floor = std::chrono::milliseconds(1);
-  constexpr int64_t characters = 8;
+namespace {
+
+// The time of `characters` characters at the line's speed and framing; zero without a speed.
+std::chrono::nanoseconds characters_time(const DeviceSettings& s, int64_t characters) {
   const int64_t rate = baud_rate_value(s.baud_rate, s.custom_baud_rate);
-  if (rate <= 0) return floor;
+  if (rate <= 0) return std::chrono::nanoseconds::zero();
   // Start bit, data bits, parity bit, stop bits (one and a half counted as two).
   const int64_t bits = 1 + (5 + s.data_bits) + (s.parity.Bits() != prNone ? 1 : 0) +
                        (s.stop_bits == sbOneStopBit ? 1 : 2);
-  const std::chrono::nanoseconds quiet{characters * bits * 1'000'000'000 / rate};
-  return std::max(quiet, floor);
+  return std::chrono::nanoseconds{characters * bits * 1'000'000'000 / rate};
+}
+
+}  // namespace
+
+std::chrono::nanoseconds character_time(const DeviceSettings& s) {
+  return characters_time(s, 1);
+}
+
+std::chrono::nanoseconds receive_quiet_time(const DeviceSettings& s) {
+  constexpr std::chrono::nanoseconds floor = std::chrono::milliseconds(1);
+  return std::max(characters_time(s, 8), floor);
 }
 
 DeviceControlRecord device_control_record(const DeviceSettings& s) {

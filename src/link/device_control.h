@@ -49,6 +49,8 @@ struct ControlLineLevels {
 };
 
 int32_t baud_rate_value(TBaudRate rate, int32_t custom_baud_rate);
+// How long one character takes on the line at its speed and framing; zero for no known speed.
+std::chrono::nanoseconds character_time(const DeviceSettings& settings);
 // How long the line must stay idle before received bytes are handed on: eight character
 // times at the line's speed and framing, as a UART's receive timeout, but at least 1 ms.
 std::chrono::nanoseconds receive_quiet_time(const DeviceSettings& settings);

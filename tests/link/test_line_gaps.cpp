@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "link/com_link.h"
 #include "link/com_port.h"
@@ -104,6 +106,56 @@ TEST(ComPortLineGaps, PausesAreNotedWhereTheReaderWillFindThemThoughItIsLate) {
   port.Open();
   EXPECT_EQ(port.bytes_taken(), 0u);
   EXPECT_FALSE(port.line_quiet_at(32));
+  port.Close();
+  port.UnRegisterLink(&reader);
+}
+
+// A sender of fixed-size blocks at line speed lets the watcher sleep through each block; a block
+// of another size must still end in a pause of its own, and no pause is noted inside a block.
+TEST(ComPortLineGaps, BlocksAtLineSpeedPauseWhereTheyEndAlsoWhenTheirSizeChanges) {
+  PtyPair pty;
+  TComPort port;
+  port.SetPort(QString::fromStdString(pty.path()));
+  port.SetBaudRate(br38400);
+  std::size_t received = 0;
+  TComLink reader;
+  reader.OnRxBuf = [&](const char*, int count) { received += static_cast<std::size_t>(count); };
+  port.RegisterLink(&reader);
+  port.Open();
+
+  // 24-byte blocks make the watcher expect 24; then shorter and longer ones. Each pause is
+  // longer than the quiet time (about 2.1 ms at 38400 baud).
+  struct Block {
+    std::size_t size;
+    int pause_us;
+  };
+  const std::vector<Block> blocks = {{24, 8000}, {24, 8000}, {24, 8000}, {24, 8000},
+                                     {10, 8000}, {24, 8000}, {24, 8000}, {24, 8000},
+                                     {30, 8000}, {24, 8000}, {24, 8000}, {6, 8000}};
+  std::vector<uint64_t> ends;
+  uint64_t offset = 0;
+  for (const Block& b : blocks) ends.push_back(offset += b.size);
+  std::thread sender([&] {
+    for (const Block& b : blocks) {
+      for (std::size_t i = 0; i < b.size; ++i) {
+        pty.write(std::string(1, 'x'));
+        std::this_thread::sleep_for(std::chrono::microseconds(260));  // a character at 38400
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(b.pause_us));
+    }
+  });
+  const bool all_in = spin_until([&] { return received == offset; });
+  sender.join();
+  ASSERT_TRUE(all_in);
+
+  uint64_t start = 0;
+  for (uint64_t end : ends) {
+    EXPECT_TRUE(port.line_quiet_at(end)) << "after the block ending at " << end;
+    for (uint64_t inside = start + 1; inside < end; ++inside) {
+      EXPECT_FALSE(port.line_quiet_at(inside)) << "inside the block ending at " << end;
+    }
+    start = end;
+  }
   port.Close();
   port.UnRegisterLink(&reader);
 }
