@@ -102,7 +102,8 @@ class LineTrack {
 
   // When the line's last two bursts had one length, a sender of fixed-size blocks at full line
   // speed: how long the one under way at offset still takes, else zero.
-  std::chrono::nanoseconds rest_of_burst(uint64_t offset, std::chrono::nanoseconds character) const {
+  std::chrono::nanoseconds rest_of_burst(uint64_t offset,
+                                         std::chrono::nanoseconds character) const {
     if (steady_burst_ == 0 || offset <= pause_offset_) return {};
     const uint64_t in = offset - pause_offset_;
     if (in >= steady_burst_) return {};

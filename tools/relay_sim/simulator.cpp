@@ -1,9 +1,12 @@
 #include "relay_sim/simulator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 
+#include "relay_sim/relay_packet.h"
+#include "relay_sim/rhythm.h"
 #include "relay_sim/scenario.h"
 #include "relay_sim/transmitter.h"
 
@@ -39,19 +42,17 @@ void run_simulator(const Options& options, Output& output, SendStats& stats) {
   const Scenario scenario(options.scenario);
   Transmitter tx(output, options.pace, options.chunk_ms * int64_t{1'000'000});
   const int64_t period = std::llround(1e9 / options.rate);
-  int64_t due = now_ns();
+  Rhythm rhythm(period, Transmitter::line_time_ns(relay_packet_size), now_ns());
   int64_t packets = 0;
   bool count_reached = false;
 
   for (int64_t index = 0; !count_reached; ++index) {
     const Slot slot = scenario.slot(index);
-    due += std::llround(slot.pause_before_seconds * 1e9);
-    if (!tx.wait_until(due)) break;
-    // A relay that was held up (the machine suspended, say) resumes its rhythm instead of
-    // catching up in one burst with no gaps.
-    if (const int64_t now = now_ns(); now - due > period) due = now;
+    if (!tx.wait_until(rhythm.next(std::llround(slot.pause_before_seconds * 1e9)))) break;
+    const int64_t due = rhythm.start(now_ns());
 
     const SendResult result = tx.send(slot.bytes, due + period, due);
+    rhythm.ended(now_ns());
     stats.bytes_written = tx.bytes_written();
     if (slot.cut) {
       if (result != SendResult::dropped) ++stats.cut_packets;
@@ -75,7 +76,6 @@ void run_simulator(const Options& options, Output& output, SendStats& stats) {
         print_bytes("garbage", slot.garbage, garbage_result);
       }
     }
-    due += period;
   }
 
   if (count_reached) tx.linger(linger_patience_ns);

@@ -62,6 +62,10 @@ bool Transmitter::poll_line(int64_t deadline_ns, bool want_write) {
   return (p.revents & POLLOUT) != 0;
 }
 
+int64_t Transmitter::line_time_ns(std::size_t bytes) {
+  return byte_offset_ns(bytes);
+}
+
 bool Transmitter::wait_until(int64_t deadline_ns) {
   // Poll at least once even when the deadline has passed, so a pending stop request is seen.
   do {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -29,6 +30,8 @@ class Transmitter {
   // Throws std::system_error when the line fails or hangs up. Delivered in chunks, the bytes
   // went onto the line from `line_start_ns` on (the schedule's time: the adapter holds up only
   // their delivery), and the call returns once the last of them is delivered.
+  // How long the bytes take on the line at 38400 baud.
+  static int64_t line_time_ns(std::size_t bytes);
   SendResult send(std::string_view bytes, int64_t give_up_ns, int64_t line_start_ns = -1);
 
   // Sleeps until `deadline_ns`, discarding anything the far end writes. Returns false at once
