@@ -56,7 +56,7 @@ verdict() { if [ "$1" = 1 ]; then echo "met"; else echo "NOT met"; fi; }
 run() {
   local rate="$1" mqtt="$2" run_dir="$work/run-$1-$2"
   mkdir -p "$run_dir/log"
-  socat pty,raw,echo=0,link="$run_dir/relay" pty,raw,echo=0,link="$run_dir/line" \
+  "${line_priority[@]}" socat pty,raw,echo=0,link="$run_dir/relay" pty,raw,echo=0,link="$run_dir/line" \
     2>"$run_dir/socat.log" &
   pids+=($!)
   wait_for "socat start" test -e "$run_dir/relay" -a -e "$run_dir/line"
@@ -91,7 +91,7 @@ run() {
   local ticks0 ticks1 start end hwm_kb
   ticks0=$(process_cpu_ticks "$logger")
   start=$(date +%s.%N)
-  build/bin/hxt8120-relay-sim --device "$run_dir/relay" --rate "$rate" --pace \
+  "${line_priority[@]}" build/bin/hxt8120-relay-sim --device "$run_dir/relay" --rate "$rate" --pace \
     --count $((seconds * rate)) --stats >/dev/null 2>"$run_dir/sim.err"
   sleep 1  # the logger takes the last bytes, the broker delivers the last state
   ticks1=$(process_cpu_ticks "$logger")
@@ -120,6 +120,7 @@ run() {
 }
 
 echo "HXT-8120 logger load: ${seconds} s a run, every packet logged, paced at 38400 baud"
+echo "line: socat and the simulator at $(line_priority_text)"
 for rate in $rates; do
   run "$rate" 0
   run "$rate" 1

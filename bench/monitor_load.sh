@@ -48,7 +48,7 @@ ticks_per_second=$(getconf CLK_TCK)
 ticks0=$(cpu_ticks)
 start=$(date +%s.%N)
 
-build/bin/hxt8120-relay-sim --device "$relay" --rate "$rate" "${pace[@]}" \
+"${line_priority[@]}" build/bin/hxt8120-relay-sim --device "$relay" --rate "$rate" "${pace[@]}" \
   --count $((seconds * rate)) --stats >/dev/null 2>"$work/sim.err"
 sleep 1  # the monitor takes the last bytes
 
@@ -78,6 +78,7 @@ how="paced at 38400 baud"
 [ "${pace[0]:-}" = --chunk-ms ] && how="paced at 38400 baud, delivered every ${pace[1]} ms"
 [ "$hogs" -gt 0 ] && how="$how, $hogs busy processes"
 echo "HXT-8120 monitor load: $rate packets/s $how for ${seconds} s, every packet logged"
+echo "  line:             socat and the simulator at $(line_priority_text)"
 echo "  CPU use:          $cpu % of one core (${wall} s wall)    goal < 3 %: $(verdict "$(awk -v c="$cpu" 'BEGIN { print (c < 3) }')")"
 echo "  peak memory:      $mem MB (VmHWM)                goal < 80 MB: $(verdict "$(awk -v m="$mem" 'BEGIN { print (m < 80) }')")"
 echo "  packets sent:     $sent (dropped by the line: ${dropped:-0})"

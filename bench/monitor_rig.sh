@@ -29,7 +29,7 @@ Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 wait_for "Xvfb start" xdpyinfo -display "$display" >/dev/null 2>&1
 
-socat pty,raw,echo=0,link="$work/relay" pty,raw,echo=0,link="$work/monitor" 2>"$work/socat.log" &
+"${line_priority[@]}" socat pty,raw,echo=0,link="$work/relay" pty,raw,echo=0,link="$work/monitor" 2>"$work/socat.log" &
 pids+=($!)
 wait_for "socat start" test -e "$work/relay" -a -e "$work/monitor"
 port=$(readlink -f "$work/monitor")

@@ -34,7 +34,7 @@ rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$monitor/status"; }
 ticks0=$(cpu_ticks)
 start=$(date +%s.%N)
 
-build/bin/hxt8120-relay-sim --device "$relay" --rate "$rate" --pace \
+"${line_priority[@]}" build/bin/hxt8120-relay-sim --device "$relay" --rate "$rate" --pace \
   --count $((seconds * rate)) --stats >/dev/null 2>"$work/sim.err" &
 sim=$!
 pids+=("$sim")
@@ -71,6 +71,7 @@ first=$(awk '!/^#/ { printf "%.1f", $2 / 1024; exit }' "$work/rss.txt")
 last=$(awk '!/^#/ { v = $2 } END { printf "%.1f", v / 1024 }' "$work/rss.txt")
 
 echo "HXT-8120 soak: $rate packets/s paced at 38400 baud for $minutes min, every packet logged"
+echo "  line:             socat and the simulator at $(line_priority_text)"
 echo "  resident memory:  $first MB at the start, $last MB at the end; slope after 5 min: $slope MB/h"
 echo "  CPU use:          $cpu % of one core"
 echo "  packets sent:     $sent"

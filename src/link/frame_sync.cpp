@@ -121,17 +121,18 @@ bool FrameSync::line_agrees_with_framing() const {
   if (taken < held) return false;
   const uint64_t end = taken - held;
   const auto size = static_cast<uint64_t>(packet_size);
-  const uint64_t oldest = end > framing_evidence_packets * size
-                              ? end - framing_evidence_packets * size
-                              : 0;
+  const uint64_t oldest =
+      end > framing_evidence_packets * size ? end - framing_evidence_packets * size : 0;
   // Newest pause first, those in the bytes already behind this packet included. A pause on a
   // packet boundary vouches for the framing. A sender held up inside a packet leaves a pause
   // anywhere, once; a framing that really is off shows the relay's own pauses, all at the same
   // place inside our packets, again and again. So pauses newer than the one that vouches may
-  // stand, as long as no two of them fall at the same place.
+  // stand, as long as no two of them fall at the same place. A watcher kept from the processor
+  // as long as the window sees no pause at all, or a single one: no sign of a lost framing.
   std::array<bool, packet_size> stray_at{};
   std::optional<uint64_t> pause = port_.last_line_pause(UINT64_MAX);
-  for (int looked = 0; pause && *pause >= oldest && looked < stray_pauses_looked_at; ++looked) {
+  for (int looked = 0; pause && *pause >= oldest; ++looked) {
+    if (looked == stray_pauses_looked_at) return false;  // pauses everywhere: noise
     const uint64_t place = (*pause + size - end % size) % size;
     if (place == 0) return true;
     if (stray_at[place]) return false;
@@ -139,7 +140,7 @@ bool FrameSync::line_agrees_with_framing() const {
     if (*pause == 0) break;
     pause = port_.last_line_pause(*pause - 1);
   }
-  return false;
+  return true;
 }
 
 bool FrameSync::partial_packet_held() const {
@@ -158,10 +159,12 @@ void FrameSync::framing_timeout() {
     return;
   }
   const std::size_t held = assembler_.Buffer().size();
-  if (held != framing_held_ || line_paused_after_packet()) {
+  if (held != framing_held_ || line_paused_after_packet() || line_agrees_with_framing()) {
     // The stream moved on: in step, a packet split where the port paused. Or the part held
     // began right after a pause of the line: the start of the relay's next packet, read with
-    // it by a late turn of this thread each time.
+    // it by a late turn of this thread each time. Or the line's latest pauses still vouch for
+    // the framing: a sender held up just after a packet began, its pause missed by a watcher
+    // as late as the sender.
     framing_held_ = held;
     framing_timer_.start();
     return;

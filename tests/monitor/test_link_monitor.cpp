@@ -820,7 +820,8 @@ class ScheduledRelay {
 // The NGR current of every accepted packet, and a hold of the user-interface thread inside the
 // handling of one (the first, unless told), as a slow repaint or datalog write would hold it.
 struct AcceptedCurrents {
-  AcceptedCurrents(LinkMonitor& monitor, std::chrono::milliseconds hold, std::size_t held_packet = 1)
+  AcceptedCurrents(LinkMonitor& monitor, std::chrono::milliseconds hold,
+                   std::size_t held_packet = 1)
       : connection(QObject::connect(&monitor, &LinkMonitor::packet_accepted,
                                     [this, hold, held_packet](const AcceptedPacket& p) {
                                       currents.push_back(p.record.ngr_current);
@@ -893,6 +894,36 @@ TEST_F(LinkMonitorTest, ASenderHeldUpInsideAPacketWhileTheWindowIsLateCostsNoPac
     ASSERT_TRUE(spin_until([&] { return link.syncing || accepted.currents.size() >= 8; }));
   }
   EXPECT_EQ(accepted.currents, AcceptedCurrents::from_one_to(8));
+  EXPECT_FALSE(link.syncing);
+  EXPECT_TRUE(link.accepting);
+}
+
+TEST_F(LinkMonitorTest, PacketsThatArriveBackToBackAfterAPauseKeepTheirFraming) {
+  using std::chrono::milliseconds;
+  // After three packets with pauses, 60 follow 1 ms apart, too close for a pause (the quiet
+  // time is about 2 ms): a sender or a line that caught up. The window takes 1 ms over each, so
+  // it reads the run in pieces while it goes on, with bytes queued behind a packet; soon the
+  // last pause lies further back than the framing check looks, and none lies at a wrong place.
+  constexpr std::size_t total = 64;
+  std::vector<ScheduledRelay::Write> writes = ScheduledRelay::packets(total, milliseconds(30));
+  for (std::size_t i = 3; i + 1 < total; ++i) writes[i].at = writes[3].at + milliseconds(i - 3);
+  writes[total - 1].at = writes[total - 2].at + milliseconds(30);
+  PtyPair pty;
+  connect_to(pty.path());
+  const SyncState& link = peer_.sync();
+  std::vector<int> currents;
+  const QMetaObject::Connection slow = QObject::connect(
+      &monitor_, &LinkMonitor::packet_accepted, [&currents](const AcceptedPacket& p) {
+        currents.push_back(p.record.ngr_current);
+        if (currents.size() >= 4) std::this_thread::sleep_for(milliseconds(1));
+      });
+  {
+    ScheduledRelay relay(pty, writes);
+    ASSERT_TRUE(spin_until([&] { return relay.done(); }));
+    ASSERT_TRUE(spin_until([&] { return link.syncing || currents.size() >= total; }));
+  }
+  QObject::disconnect(slow);
+  EXPECT_EQ(currents, AcceptedCurrents::from_one_to(static_cast<int>(total)));
   EXPECT_FALSE(link.syncing);
   EXPECT_TRUE(link.accepting);
 }
