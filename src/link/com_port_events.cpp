@@ -72,7 +72,7 @@ void TCustomComPort::receive() {
   });
   const bool link_reads = std::any_of(links_.begin(), links_.end(),
                                       [](const TComLink* link) { return link && link->OnRxBuf; });
-  if (link_reads || !notify_arrival_count_) {
+  if (link_reads || !config_.notify_arrival_count) {
     const std::unique_ptr<char[]> buffer(new char[count]);
     const int got = read_chunk(buffer.get(), count);
     if (got > 0) {
@@ -110,7 +110,7 @@ TComErrors TCustomComPort::take_line_errors() {
     if (error == ENOTTY || error == EINVAL) return {};
     throw EComPort(10, error);
   }
-  const TComErrors errors = line_errors(error_counts_, now, line_.parity.Check());
+  const TComErrors errors = line_errors(error_counts_, now, config_.line.parity.Check());
   error_counts_ = now;
   return errors;
 }
