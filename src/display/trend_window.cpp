@@ -38,7 +38,7 @@ void TrendWindow::set_range(int64_t from, int64_t to) {
   to_ms = std::max(to, from + 1);
 }
 
-TrendWindow::Range TrendWindow::zoomed(int64_t anchor_ms, double factor) const {
+TimeRange TrendWindow::zoomed(int64_t anchor_ms, double factor) const {
   const double width = static_cast<double>(to_ms - from_ms);
   const double wanted = std::clamp(width * factor, static_cast<double>(shortest_span_ms),
                                    static_cast<double>(longest_span_ms));
@@ -47,7 +47,7 @@ TrendWindow::Range TrendWindow::zoomed(int64_t anchor_ms, double factor) const {
   return {from, from + static_cast<int64_t>(wanted)};
 }
 
-TrendWindow::Range TrendWindow::at_least_shortest(int64_t from, int64_t to) {
+TimeRange TrendWindow::at_least_shortest(int64_t from, int64_t to) {
   return {from, std::max(to, from + shortest_span_ms)};
 }
 

@@ -180,7 +180,7 @@ void TrendsPage::set_paused(bool paused) {
 
 void TrendsPage::show_range(int64_t from_ms, int64_t to_ms) {
   stop_following();
-  const TrendWindow::Range range = TrendWindow::at_least_shortest(from_ms, to_ms);
+  const TimeRange range = TrendWindow::at_least_shortest(from_ms, to_ms);
   draw(range.from_ms, range.to_ms);
 }
 
@@ -192,7 +192,7 @@ void TrendsPage::stop_following() {
 }
 
 void TrendsPage::zoom(int64_t anchor_ms, double factor) {
-  const TrendWindow::Range range = window_.zoomed(anchor_ms, factor);
+  const TimeRange range = window_.zoomed(anchor_ms, factor);
   show_range(range.from_ms, range.to_ms);
 }
 

@@ -37,7 +37,7 @@ TEST(TrendWindowZoom, KeepsTheAnchorAndStaysWithinTheLimits) {
   for (const Case& c : cases) {
     const TrendWindow w = window_over(start_ms, start_ms + c.width_ms);
     const int64_t anchor = start_ms + static_cast<int64_t>(c.anchor_share * c.width_ms);
-    const TrendWindow::Range r = w.zoomed(anchor, c.factor);
+    const TimeRange r = w.zoomed(anchor, c.factor);
     EXPECT_EQ(r.to_ms - r.from_ms, c.wanted_width_ms) << c.width_ms << " x" << c.factor;
     const double share =
         static_cast<double>(anchor - r.from_ms) / static_cast<double>(r.to_ms - r.from_ms);
@@ -48,9 +48,9 @@ TEST(TrendWindowZoom, KeepsTheAnchorAndStaysWithinTheLimits) {
 TEST(TrendWindowRange, IsNeverEmptyAndAHandChosenOneIsAtLeastTenSeconds) {
   const TrendWindow backwards = window_over(start_ms, start_ms - minute_ms);
   EXPECT_EQ(backwards.to_ms, start_ms + 1);
-  const TrendWindow::Range r = TrendWindow::at_least_shortest(start_ms, start_ms + second_ms);
+  const TimeRange r = TrendWindow::at_least_shortest(start_ms, start_ms + second_ms);
   EXPECT_EQ(r.to_ms - r.from_ms, 10 * second_ms);
-  const TrendWindow::Range wide = TrendWindow::at_least_shortest(start_ms, start_ms + hour_ms);
+  const TimeRange wide = TrendWindow::at_least_shortest(start_ms, start_ms + hour_ms);
   EXPECT_EQ(wide.to_ms, start_ms + hour_ms);
 }
 
