@@ -220,27 +220,13 @@ void TCustomComPort::PurgeBuffers(bool input, bool output) {
   if (input && thread_) thread_->rearm();
 }
 
-bool TCustomComPort::registered(const TComLink* link) const {
-  return link && std::find(links_.begin(), links_.end(), link) != links_.end();
-}
-
 void TCustomComPort::RegisterLink(TComLink* link) {
-  if (!link || registered(link)) throw EComPort(18, -1);
-  links_.push_back(link);
+  if (!link || links_.contains(link)) throw EComPort(18, -1);
+  links_.add(link);
 }
 
 void TCustomComPort::UnRegisterLink(TComLink* link) {
-  auto it = link ? std::find(links_.begin(), links_.end(), link) : links_.end();
-  if (it == links_.end()) throw EComPort(18, -1);
-  if (walking_links_ > 0) {
-    *it = nullptr;
-  } else {
-    links_.erase(it);
-  }
-}
-
-void TCustomComPort::drop_removed_links() {
-  if (walking_links_ == 0) std::erase(links_, nullptr);
+  if (!links_.remove(link)) throw EComPort(18, -1);
 }
 
 }  // namespace hxt

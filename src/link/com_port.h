@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "link/com_link.h"
+#include "link/com_link_list.h"
 #include "link/com_settings.h"
 #include "link/com_thread.h"
 #include "link/com_types.h"
@@ -155,9 +157,9 @@ class TCustomComPort : public TComLinkHost {
   void report_modem_line(ModemLine line, bool on);
 
   template <class F>
-  void for_each_link(F&& f);
-  bool registered(const TComLink* link) const;
-  void drop_removed_links();
+  void for_each_link(F&& f) {
+    links_.for_each(std::forward<F>(f));
+  }
 
   ComPortConfig config_;
 
@@ -170,25 +172,8 @@ class TCustomComPort : public TComLinkHost {
   bool closing_ = false;
   LineCounters error_counts_;
 
-  std::vector<TComLink*> links_;  // removed while being walked: null until the walk ends
-  int walking_links_ = 0;
+  ComLinkList links_;
 };
-
-template <class F>
-void TCustomComPort::for_each_link(F&& f) {
-  ++walking_links_;
-  try {
-    for (std::size_t i = 0; i < links_.size(); ++i) {
-      if (links_[i]) f(*links_[i]);
-    }
-  } catch (...) {
-    --walking_links_;
-    drop_removed_links();
-    throw;
-  }
-  --walking_links_;
-  drop_removed_links();
-}
 
 // The port component the program holds; all behaviour lives in TCustomComPort.
 class TComPort final : public TCustomComPort {};
