@@ -34,15 +34,14 @@ int64_t TrendWindow::span_ms(const TrendStore* store) const {
 }
 
 void TrendWindow::set_range(int64_t from, int64_t to) {
-  from_ms = from;
-  to_ms = std::max(to, from + 1);
+  range = {from, std::max(to, from + 1)};
 }
 
 TimeRange TrendWindow::zoomed(int64_t anchor_ms, double factor) const {
-  const double width = static_cast<double>(to_ms - from_ms);
+  const double width = static_cast<double>(range.width());
   const double wanted = std::clamp(width * factor, static_cast<double>(shortest_span_ms),
                                    static_cast<double>(longest_span_ms));
-  const double share = width > 0 ? static_cast<double>(anchor_ms - from_ms) / width : 1.0;
+  const double share = width > 0 ? static_cast<double>(anchor_ms - range.from_ms) / width : 1.0;
   const int64_t from = anchor_ms - static_cast<int64_t>(share * wanted);
   return {from, from + static_cast<int64_t>(wanted)};
 }
@@ -52,7 +51,7 @@ TimeRange TrendWindow::at_least_shortest(int64_t from, int64_t to) {
 }
 
 QString TrendWindow::time_format() const {
-  const int64_t width = to_ms - from_ms;
+  const int64_t width = range.width();
   if (width <= 2 * hour_ms) return QStringLiteral("HH:mm:ss");
   if (width <= 36 * hour_ms) return QStringLiteral("HH:mm");
   return QStringLiteral("dd.MM. HH:mm");
@@ -62,11 +61,11 @@ QString TrendWindow::state_text() const {
   QString state = paused      ? QStringLiteral("Paused")
                   : following ? QStringLiteral("Live")
                               : QStringLiteral("History");
-  if (to_ms > from_ms) {
+  if (range.to_ms > range.from_ms) {
     const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     state += QStringLiteral(": %1 to %2")
-                 .arg(QDateTime::fromMSecsSinceEpoch(from_ms).toString(format),
-                      QDateTime::fromMSecsSinceEpoch(to_ms).toString(format));
+                 .arg(QDateTime::fromMSecsSinceEpoch(range.from_ms).toString(format),
+                      QDateTime::fromMSecsSinceEpoch(range.to_ms).toString(format));
   }
   return state;
 }

@@ -25,15 +25,14 @@ struct TrendWindow {
   TrendSpan span = TrendSpan::TenMinutes;
   bool following = true;
   bool paused = false;
-  int64_t from_ms = 0;
-  int64_t to_ms = 0;
+  TimeRange range;  // drawn last
   int64_t last_now_ms = 0;
 
   // Redrawn on new data.
   bool live() const { return following && !paused; }
   // The span's length; for All, what the store holds (store may be null).
   int64_t span_ms(const TrendStore* store) const;
-  // The range drawn: never empty.
+  // Sets the range drawn: never empty.
   void set_range(int64_t from, int64_t to);
 
   // The range around anchor_ms scaled by factor (below 1 zooms in), kept between ten seconds

@@ -137,7 +137,7 @@ void TrendsPage::showEvent(QShowEvent* event) {
 
 void TrendsPage::redraw() {
   if (!window_.live()) {
-    draw(window_.from_ms, window_.to_ms);
+    draw(window_.range.from_ms, window_.range.to_ms);
     return;
   }
   int64_t now = window_.last_now_ms;
@@ -150,8 +150,8 @@ void TrendsPage::set_span(TrendSpan span) {
   if (window_.live()) {
     redraw();
   } else {
-    const int64_t end =
-        span == TrendSpan::All ? std::max(window_.last_now_ms, window_.to_ms) : window_.to_ms;
+    const int64_t end = span == TrendSpan::All ? std::max(window_.last_now_ms, window_.range.to_ms)
+                                               : window_.range.to_ms;
     draw(end - window_.span_ms(store_), end);
   }
   update_buttons();
@@ -197,7 +197,7 @@ void TrendsPage::zoom(int64_t anchor_ms, double factor) {
 }
 
 void TrendsPage::pan(int64_t delta_ms) {
-  show_range(window_.from_ms + delta_ms, window_.to_ms + delta_ms);
+  show_range(window_.range.from_ms + delta_ms, window_.range.to_ms + delta_ms);
 }
 
 void TrendsPage::update_buttons() {
@@ -207,8 +207,8 @@ void TrendsPage::update_buttons() {
 
 void TrendsPage::draw(int64_t from_ms, int64_t to_ms) {
   window_.set_range(from_ms, to_ms);
-  const int64_t from = window_.from_ms;
-  const int64_t to = window_.to_ms;
+  const int64_t from = window_.range.from_ms;
+  const int64_t to = window_.range.to_ms;
   shown_ = store_ != nullptr ? store_->query(from, to, max_points) : TrendView{};
   std::vector<Event> in_view;
   if (events_ != nullptr) {

@@ -63,8 +63,8 @@ class TrendsPage : public QWidget {
   TrendSpan span() const { return window_.span; }
   bool following() const { return window_.following; }
   bool paused() const { return window_.paused; }
-  int64_t view_from() const { return window_.from_ms; }
-  int64_t view_to() const { return window_.to_ms; }
+  int64_t view_from() const { return window_.range.from_ms; }
+  int64_t view_to() const { return window_.range.to_ms; }
   const TrendView& shown() const { return shown_; }
   // Captions of the three strips as drawn, current first.
   std::array<QString, 3> captions() const;

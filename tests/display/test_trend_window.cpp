@@ -47,7 +47,7 @@ TEST(TrendWindowZoom, KeepsTheAnchorAndStaysWithinTheLimits) {
 
 TEST(TrendWindowRange, IsNeverEmptyAndAHandChosenOneIsAtLeastTenSeconds) {
   const TrendWindow backwards = window_over(start_ms, start_ms - minute_ms);
-  EXPECT_EQ(backwards.to_ms, start_ms + 1);
+  EXPECT_EQ(backwards.range.to_ms, start_ms + 1);
   const TimeRange r = TrendWindow::at_least_shortest(start_ms, start_ms + second_ms);
   EXPECT_EQ(r.to_ms - r.from_ms, 10 * second_ms);
   const TimeRange wide = TrendWindow::at_least_shortest(start_ms, start_ms + hour_ms);
