@@ -115,22 +115,22 @@ TNVSpinEdit::~TNVSpinEdit() {
 }
 
 void TNVSpinEdit::SetValue(double value) {
-  value_ = value;
+  stepping_.value = value;
   Show_Value();
 }
 
 void TNVSpinEdit::SetUnits(const QString& units) {
-  units_ = units;
+  format_.units = units;
   Show_Value();
 }
 
 void TNVSpinEdit::SetPrecision(int precision) {
-  precision_ = precision;
+  format_.precision = precision;
   Show_Value();
 }
 
 void TNVSpinEdit::SetDisplayType(display_type_e display_type) {
-  display_type_ = display_type;
+  format_.type = display_type;
   Show_Value();
 }
 
@@ -194,49 +194,54 @@ void TNVSpinEdit::DoDownButtonPress() {
   if (OnDownButtonPress) OnDownButtonPress(this);
 }
 
-void TNVSpinEdit::UpClick() {
-  Read_Value();
-  const double stepped = value_ + increment_;
-  if (stepped > max_) {
-    value_ = wrap_value_ ? min_ : max_;
+void TNVSpinEdit::Stepping::up() {
+  const double stepped = value + increment;
+  if (stepped > max) {
+    value = wrap ? min : max;
   } else {
-    value_ = stepped;
+    value = stepped;
   }
-  DoChange();
-  Show_Value();
-  DoUpButtonPress();
 }
 
-void TNVSpinEdit::DownClick() {
-  Read_Value();
-  const double stepped = value_ - increment_;
-  if (stepped >= min_) {
-    value_ = stepped;
+void TNVSpinEdit::Stepping::down() {
+  const double stepped = value - increment;
+  if (stepped >= min) {
+    value = stepped;
   } else {
-    value_ = wrap_value_ ? max_ : min_;
+    value = wrap ? max : min;
   }
-  DoChange();
-  Show_Value();
-  DoDownButtonPress();
 }
 
-void TNVSpinEdit::Show_Value() {
+void TNVSpinEdit::Stepping::take(double number) {
+  if (std::isnan(number) || number < min) {
+    value = min;
+  } else if (number > max) {
+    value = max;
+  } else {
+    value = number;
+  }
+}
+
+QString TNVSpinEdit::Format::text(double value) const {
   // snprintf cuts a text longer than the buffer (a very long Units); the cut text is shown.
   char text[256];
-  const QByteArray units = units_.toUtf8();
+  const QByteArray units_text = units.toUtf8();
   int length;
   {
     CNumericScope c_numbers;
-    switch (display_type_) {
+    switch (type) {
       case EXPONENT:
-        length = std::snprintf(text, sizeof text, "%.*e%s", precision_, value_, units.constData());
+        length =
+            std::snprintf(text, sizeof text, "%.*e%s", precision, value, units_text.constData());
         break;
       case AUTO:
-        length = std::snprintf(text, sizeof text, "%.*g%s", precision_, value_, units.constData());
+        length =
+            std::snprintf(text, sizeof text, "%.*g%s", precision, value, units_text.constData());
         break;
       case FLOAT:
       default:
-        length = std::snprintf(text, sizeof text, "%.*f%s", precision_, value_, units.constData());
+        length =
+            std::snprintf(text, sizeof text, "%.*f%s", precision, value, units_text.constData());
         break;
     }
   }
@@ -244,7 +249,27 @@ void TNVSpinEdit::Show_Value() {
   if (length >= static_cast<int>(sizeof text)) {
     length = whole_utf8_length(text, static_cast<int>(sizeof text) - 1);
   }
-  edit_->setText(QString::fromUtf8(text, length));
+  return QString::fromUtf8(text, length);
+}
+
+void TNVSpinEdit::UpClick() {
+  Read_Value();
+  stepping_.up();
+  DoChange();
+  Show_Value();
+  DoUpButtonPress();
+}
+
+void TNVSpinEdit::DownClick() {
+  Read_Value();
+  stepping_.down();
+  DoChange();
+  Show_Value();
+  DoDownButtonPress();
+}
+
+void TNVSpinEdit::Show_Value() {
+  edit_->setText(format_.text(stepping_.value));
 }
 
 void TNVSpinEdit::Read_Value() {
@@ -256,14 +281,7 @@ void TNVSpinEdit::Read_Value() {
     converted = std::sscanf(text.constData(), "%f", &number);
   }
   if (converted != 1) return;
-  const double value = number;
-  if (std::isnan(value) || value < min_) {
-    value_ = min_;
-  } else if (value > max_) {
-    value_ = max_;
-  } else {
-    value_ = value;
-  }
+  stepping_.take(number);
 }
 
 void TNVSpinEdit::Refresh() {
@@ -275,10 +293,10 @@ void TNVSpinEdit::Refresh() {
 
 bool TNVSpinEdit::KeyPressed(QKeyEvent* event) {
   if (is_enter(event)) {
-    const double before = static_cast<float>(value_);
+    const double before = static_cast<float>(stepping_.value);
     Read_Value();
     Show_Value();
-    if (before != value_) DoChange();
+    if (before != stepping_.value) DoChange();
     event->accept();
     return true;
   }
@@ -287,10 +305,10 @@ bool TNVSpinEdit::KeyPressed(QKeyEvent* event) {
 }
 
 void TNVSpinEdit::EditExit() {
-  const double before = static_cast<float>(value_);
+  const double before = static_cast<float>(stepping_.value);
   Read_Value();
   Show_Value();
-  if (before != value_) DoChange();
+  if (before != stepping_.value) DoChange();
 }
 
 void TNVSpinEdit::DoExit() {

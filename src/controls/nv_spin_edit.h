@@ -34,22 +34,22 @@ class TNVSpinEdit : public QWidget {
 
   // Setting Value, Units, Precision or DisplayType shows the value again; none of the setters
   // clamps Value or notifies.
-  double GetValue() const { return value_; }
+  double GetValue() const { return stepping_.value; }
   void SetValue(double value);
-  QString GetUnits() const { return units_; }
+  QString GetUnits() const { return format_.units; }
   void SetUnits(const QString& units);
-  int GetPrecision() const { return precision_; }
+  int GetPrecision() const { return format_.precision; }
   void SetPrecision(int precision);
-  display_type_e GetDisplayType() const { return display_type_; }
+  display_type_e GetDisplayType() const { return format_.type; }
   void SetDisplayType(display_type_e display_type);
-  double GetIncrement() const { return increment_; }
-  void SetIncrement(double increment) { increment_ = increment; }
-  double GetMin() const { return min_; }
-  void SetMin(double min) { min_ = min; }
-  double GetMax() const { return max_; }
-  void SetMax(double max) { max_ = max; }
-  bool GetWrapValue() const { return wrap_value_; }
-  void SetWrapValue(bool wrap) { wrap_value_ = wrap; }
+  double GetIncrement() const { return stepping_.increment; }
+  void SetIncrement(double increment) { stepping_.increment = increment; }
+  double GetMin() const { return stepping_.min; }
+  void SetMin(double min) { stepping_.min = min; }
+  double GetMax() const { return stepping_.max; }
+  void SetMax(double max) { stepping_.max = max; }
+  bool GetWrapValue() const { return stepping_.wrap; }
+  void SetWrapValue(bool wrap) { stepping_.wrap = wrap; }
 
   QColor GetColorF() const;
   void SetColorF(const QColor& color);
@@ -102,14 +102,30 @@ class TNVSpinEdit : public QWidget {
   QToolButton* up_;
   QToolButton* down_;
 
-  double value_ = 0;
-  QString units_;
-  int precision_ = 0;
-  display_type_e display_type_ = FLOAT;
-  double increment_ = 0;
-  double min_ = 0;
-  double max_ = 0;
-  bool wrap_value_ = false;
+  // The value and how the arrows and a typed number move it.
+  struct Stepping {
+    double value = 0;
+    double increment = 0;
+    double min = 0;
+    double max = 0;
+    bool wrap = false;
+
+    void up();    // past max: min when wrapping, else max
+    void down();  // below min: max when wrapping, else min
+    // A number read from the field, kept within the limits (NaN counts as below).
+    void take(double number);
+  };
+  // How the value is written into the field.
+  struct Format {
+    QString units;
+    int precision = 0;
+    display_type_e type = FLOAT;
+
+    QString text(double value) const;
+  };
+
+  Stepping stepping_;
+  Format format_;
 };
 
 }  // namespace hxt

@@ -40,7 +40,7 @@ TrendStrip::TrendStrip(QWidget* parent) : QChartView(parent) {
   setRenderHint(QPainter::Antialiasing, false);
   setMinimumHeight(120);
   setFocusPolicy(Qt::StrongFocus);
-  set_colors(QColor(0, 90, 200), alarm_, marker_);
+  set_colors(QColor(0, 90, 200), marks_.alarm, marks_.marker);
 }
 
 QAreaSeries* TrendStrip::segment(std::size_t n) {
@@ -62,8 +62,8 @@ QAreaSeries* TrendStrip::segment(std::size_t n) {
 }
 
 void TrendStrip::set_colors(const QColor& line, const QColor& alarm, const QColor& marker) {
-  alarm_ = alarm;
-  marker_ = marker;
+  marks_.alarm = alarm;
+  marks_.marker = marker;
   line_ = line;
   QPen pen(line);
   pen.setWidthF(1.5);
@@ -109,8 +109,7 @@ void TrendStrip::place_plot_area() {
 
 void TrendStrip::show_points(const TrendView& view, std::size_t channel, int64_t from_ms,
                              int64_t to_ms, const QString& caption, const QString& time_format) {
-  from_ms_ = from_ms;
-  to_ms_ = std::max(to_ms, from_ms + 1);
+  range_ = {from_ms, std::max(to_ms, from_ms + 1)};
   QList<QPointF> upper;
   QList<QPointF> lower;
   double lo = std::numeric_limits<double>::infinity();
@@ -164,8 +163,8 @@ void TrendStrip::show_points(const TrendView& view, std::size_t channel, int64_t
   value_axis_->applyNiceNumbers();
   value_axis_->setTitleText(caption);
   time_axis_->setFormat(time_format);
-  time_axis_->setRange(QDateTime::fromMSecsSinceEpoch(from_ms_),
-                       QDateTime::fromMSecsSinceEpoch(to_ms_));
+  time_axis_->setRange(QDateTime::fromMSecsSinceEpoch(range_.from_ms),
+                       QDateTime::fromMSecsSinceEpoch(range_.to_ms));
   viewport()->update();
 }
 
@@ -182,32 +181,15 @@ void TrendStrip::drawForeground(QPainter* painter, const QRectF& rect) {
   if (plot.width() <= 0) return;
   painter->save();
   painter->setClipRect(plot);
-  const double span = static_cast<double>(to_ms_ - from_ms_);
-  for (const Event& e : events_) {
-    if (e.time_ms < from_ms_ || e.time_ms > to_ms_) continue;
-    const double x = plot.left() + plot.width() * static_cast<double>(e.time_ms - from_ms_) / span;
-    QPen pen(e.alarm ? alarm_ : marker_);
-    // Trips and faults that end are drawn in the alarm colour too, dashed, so the pair shows
-    // how long the trip lasted.
-    const bool trip_kind = e.kind == EventKind::Trip || e.kind == EventKind::Fault;
-    if (trip_kind && !e.alarm) {
-      pen.setColor(alarm_);
-      pen.setStyle(Qt::DashLine);
-    } else if (!e.alarm) {
-      pen.setStyle(Qt::DotLine);
-    }
-    pen.setWidthF(e.alarm ? 2.0 : 1.0);
-    painter->setPen(pen);
-    painter->drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-  }
+  marks_.draw(*painter, plot, range_.from_ms, range_.to_ms);
   painter->restore();
 }
 
 int64_t TrendStrip::time_at(double x) const {
   const QRectF plot = chart()->plotArea();
-  if (plot.width() <= 0) return from_ms_;
+  if (plot.width() <= 0) return range_.from_ms;
   const double share = std::clamp((x - plot.left()) / plot.width(), 0.0, 1.0);
-  return from_ms_ + static_cast<int64_t>(share * static_cast<double>(to_ms_ - from_ms_));
+  return range_.from_ms + static_cast<int64_t>(share * static_cast<double>(range_.width()));
 }
 
 void TrendStrip::wheelEvent(QWheelEvent* event) {
@@ -219,7 +201,6 @@ void TrendStrip::wheelEvent(QWheelEvent* event) {
 
 void TrendStrip::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
-    dragging_ = true;
     drag_x_ = event->position().x();
     setCursor(Qt::ClosedHandCursor);
   }
@@ -227,17 +208,17 @@ void TrendStrip::mousePressEvent(QMouseEvent* event) {
 }
 
 void TrendStrip::mouseMoveEvent(QMouseEvent* event) {
-  if (!dragging_) return;
+  if (!drag_x_) return;
   const QRectF plot = chart()->plotArea();
-  const double dx = event->position().x() - drag_x_;
+  const double dx = event->position().x() - *drag_x_;
   if (plot.width() <= 0 || std::abs(dx) < 2) return;
   drag_x_ = event->position().x();
   emit pan_requested(
-      static_cast<int64_t>(-dx / plot.width() * static_cast<double>(to_ms_ - from_ms_)));
+      static_cast<int64_t>(-dx / plot.width() * static_cast<double>(range_.width())));
 }
 
 void TrendStrip::mouseReleaseEvent(QMouseEvent* event) {
-  dragging_ = false;
+  drag_x_.reset();
   unsetCursor();
   event->accept();
 }

@@ -6,9 +6,12 @@
 #include <QPointF>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "display/event_marks.h"
+#include "display/trend_window.h"
 #include "events/event.h"
 #include "events/trend_store.h"
 
@@ -35,7 +38,7 @@ class TrendStrip : public QChartView {
   // [from_ms, to_ms], the value axis titled `caption`. The line breaks at the view's breaks.
   void show_points(const TrendView& view, std::size_t channel, int64_t from_ms, int64_t to_ms,
                    const QString& caption, const QString& time_format);
-  void set_events(std::vector<Event> events) { events_ = std::move(events); }
+  void set_events(std::vector<Event> events) { marks_.events = std::move(events); }
   void set_colors(const QColor& line, const QColor& alarm, const QColor& marker);
   void set_time_labels_visible(bool visible);
 
@@ -71,15 +74,11 @@ class TrendStrip : public QChartView {
   QColor line_{0, 90, 200};
   QDateTimeAxis* time_axis_ = nullptr;
   QValueAxis* value_axis_ = nullptr;
-  std::vector<Event> events_;
-  QColor alarm_{204, 0, 0};
-  QColor marker_{90, 90, 90};
-  int64_t from_ms_ = 0;
-  int64_t to_ms_ = 1;
+  EventMarks marks_;
+  TimeRange range_{0, 1};
   int drawn_points_ = 0;
   bool time_labels_ = true;
-  bool dragging_ = false;
-  double drag_x_ = 0;
+  std::optional<double> drag_x_;  // where the pointer was while dragging
 };
 
 }  // namespace hxt

@@ -1,14 +1,10 @@
 #include "display/trends_page.h"
 
-#include <QButtonGroup>
-#include <QDateTime>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QImageWriter>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QSaveFile>
 #include <QShowEvent>
 #include <QSvgGenerator>
@@ -25,27 +21,6 @@ namespace hxt {
 
 namespace {
 
-constexpr int64_t minute_ms = 60 * 1000;
-constexpr int64_t hour_ms = 60 * minute_ms;
-constexpr int64_t shortest_span_ms = 10 * 1000;
-constexpr int64_t longest_span_ms = 400 * 24 * hour_ms;
-
-struct SpanButton {
-  TrendSpan span;
-  const char* text;
-  const char* name;
-  const char* accessible;
-};
-
-constexpr std::array<SpanButton, 6> span_buttons = {{
-    {TrendSpan::OneMinute, "1 min", "trends_span_1min", "Show the last minute"},
-    {TrendSpan::TenMinutes, "10 min", "trends_span_10min", "Show the last 10 minutes"},
-    {TrendSpan::OneHour, "1 h", "trends_span_1h", "Show the last hour"},
-    {TrendSpan::EightHours, "8 h", "trends_span_8h", "Show the last 8 hours"},
-    {TrendSpan::Day, "24 h", "trends_span_24h", "Show the last 24 hours"},
-    {TrendSpan::All, "All", "trends_span_all", "Show all data"},
-}};
-
 // The Main page's caption of a row, for the unit; the asterisk marks the Main page's need for
 // system parameters and means nothing on a strip.
 QString main_caption(std::string_view row_name, int unit_variant) {
@@ -58,12 +33,6 @@ QString main_caption(std::string_view row_name, int unit_variant) {
   return {};
 }
 
-QString time_format_for(int64_t span_ms) {
-  if (span_ms <= 2 * hour_ms) return QStringLiteral("HH:mm:ss");
-  if (span_ms <= 36 * hour_ms) return QStringLiteral("HH:mm");
-  return QStringLiteral("dd.MM. HH:mm");
-}
-
 QString csv_number(float value) {
   return std::isnan(value) ? QString() : QString::number(static_cast<double>(value), 'g', 7);
 }
@@ -74,51 +43,8 @@ TrendsPage::TrendsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Trends_Panel"));
   setAccessibleName(QStringLiteral("Trends"));
 
-  auto* tools = new QHBoxLayout;
-  span_buttons_ = new QButtonGroup(this);
-  span_buttons_->setExclusive(true);
-  for (const SpanButton& b : span_buttons) {
-    auto* button = new QPushButton(QString::fromLatin1(b.text), this);
-    button->setObjectName(QLatin1String(b.name));
-    button->setAccessibleName(QString::fromLatin1(b.accessible));
-    button->setToolTip(QString::fromLatin1(b.accessible));
-    button->setCheckable(true);
-    span_buttons_->addButton(button, static_cast<int>(b.span));
-    tools->addWidget(button);
-  }
-  tools->addSpacing(12);
-  live_button_ = new QPushButton(QStringLiteral("Live"), this);
-  live_button_->setObjectName(QStringLiteral("trends_live_B"));
-  live_button_->setAccessibleName(QStringLiteral("Follow live data"));
-  live_button_->setToolTip(QStringLiteral("Follow the newest data again"));
-  pause_button_ = new QPushButton(QStringLiteral("Pause"), this);
-  pause_button_->setObjectName(QStringLiteral("trends_pause_B"));
-  pause_button_->setAccessibleName(QStringLiteral("Pause the trends"));
-  pause_button_->setToolTip(QStringLiteral("Freeze the view while data keeps being recorded"));
-  pause_button_->setCheckable(true);
-  tools->addWidget(live_button_);
-  tools->addWidget(pause_button_);
-  tools->addStretch(1);
-  struct ExportButton {
-    ExportFormat format;
-    const char* text;
-    const char* name;
-    const char* accessible;
-  };
-  const ExportButton exports[] = {
-      {ExportFormat::Png, "PNG...", "trends_png_B", "Export the view as a PNG image"},
-      {ExportFormat::Svg, "SVG...", "trends_svg_B", "Export the view as an SVG drawing"},
-      {ExportFormat::Csv, "CSV...", "trends_csv_B", "Export the shown samples as CSV"},
-  };
-  for (const ExportButton& e : exports) {
-    auto* button = new QPushButton(QString::fromLatin1(e.text), this);
-    button->setObjectName(QLatin1String(e.name));
-    button->setAccessibleName(QString::fromLatin1(e.accessible));
-    button->setToolTip(QString::fromLatin1(e.accessible));
-    const ExportFormat format = e.format;
-    connect(button, &QPushButton::clicked, this, [this, format] { emit export_requested(format); });
-    tools->addWidget(button);
-  }
+  toolbar_ = new TrendsToolbar(this);
+  toolbar_->setObjectName(QStringLiteral("trends_toolbar"));
 
   charts_ = new QWidget(this);
   charts_->setObjectName(QStringLiteral("trends_charts"));
@@ -141,14 +67,14 @@ TrendsPage::TrendsPage(QWidget* parent) : QWidget(parent) {
   state_label_->setAccessibleName(QStringLiteral("Trends view state"));
 
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(tools);
+  layout->addWidget(toolbar_);
   layout->addWidget(charts_, 1);
   layout->addWidget(state_label_);
 
-  connect(span_buttons_, &QButtonGroup::idClicked, this,
-          [this](int id) { set_span(static_cast<TrendSpan>(id)); });
-  connect(live_button_, &QPushButton::clicked, this, &TrendsPage::go_live);
-  connect(pause_button_, &QPushButton::toggled, this, &TrendsPage::set_paused);
+  connect(toolbar_, &TrendsToolbar::span_clicked, this, &TrendsPage::set_span);
+  connect(toolbar_, &TrendsToolbar::live_clicked, this, &TrendsPage::go_live);
+  connect(toolbar_, &TrendsToolbar::pause_toggled, this, &TrendsPage::set_paused);
+  connect(toolbar_, &TrendsToolbar::export_requested, this, &TrendsPage::export_requested);
   connect(this, &TrendsPage::export_requested, this, &TrendsPage::choose_export_file);
 
   set_colors(scheme_);
@@ -197,29 +123,10 @@ std::size_t TrendsPage::channel(std::size_t strip) const {
   }
 }
 
-int64_t TrendsPage::span_ms() const {
-  switch (span_) {
-    case TrendSpan::OneMinute:
-      return minute_ms;
-    case TrendSpan::TenMinutes:
-      return 10 * minute_ms;
-    case TrendSpan::OneHour:
-      return hour_ms;
-    case TrendSpan::EightHours:
-      return 8 * hour_ms;
-    case TrendSpan::Day:
-      return 24 * hour_ms;
-    case TrendSpan::All:
-      break;
-  }
-  if (store_ == nullptr || store_->empty()) return 10 * minute_ms;
-  return std::max(last_now_ms_, store_->newest_time()) - store_->oldest_time() + 1000;
-}
-
 void TrendsPage::refresh(int64_t now_ms) {
-  last_now_ms_ = now_ms;
-  if (paused_ || !following_ || !isVisible()) return;
-  draw(now_ms - span_ms(), now_ms);
+  window_.last_now_ms = now_ms;
+  if (!window_.live() || !isVisible()) return;
+  draw(now_ms - window_.span_ms(store_), now_ms);
 }
 
 void TrendsPage::showEvent(QShowEvent* event) {
@@ -229,32 +136,33 @@ void TrendsPage::showEvent(QShowEvent* event) {
 }
 
 void TrendsPage::redraw() {
-  if (paused_ || !following_) {
-    draw(from_ms_, to_ms_);
+  if (!window_.live()) {
+    draw(window_.range.from_ms, window_.range.to_ms);
     return;
   }
-  int64_t now = last_now_ms_;
+  int64_t now = window_.last_now_ms;
   if (now == 0 && store_ != nullptr && !store_->empty()) now = store_->newest_time();
-  draw(now - span_ms(), now);
+  draw(now - window_.span_ms(store_), now);
 }
 
 void TrendsPage::set_span(TrendSpan span) {
-  span_ = span;
-  if (following_ && !paused_) {
+  window_.span = span;
+  if (window_.live()) {
     redraw();
   } else {
-    const int64_t end = span == TrendSpan::All ? std::max(last_now_ms_, to_ms_) : to_ms_;
-    draw(end - span_ms(), end);
+    const int64_t end = span == TrendSpan::All ? std::max(window_.last_now_ms, window_.range.to_ms)
+                                               : window_.range.to_ms;
+    draw(end - window_.span_ms(store_), end);
   }
   update_buttons();
   emit span_chosen(span);
 }
 
 void TrendsPage::go_live() {
-  const bool changed = !following_;
-  following_ = true;
-  if (paused_) {
-    paused_ = false;
+  const bool changed = !window_.following;
+  window_.following = true;
+  if (window_.paused) {
+    window_.paused = false;
     emit paused_changed(false);
   }
   redraw();
@@ -263,72 +171,56 @@ void TrendsPage::go_live() {
 }
 
 void TrendsPage::set_paused(bool paused) {
-  if (paused == paused_) return;
-  paused_ = paused;
-  if (!paused_) redraw();
+  if (paused == window_.paused) return;
+  window_.paused = paused;
+  if (!paused) redraw();
   update_buttons();
-  emit paused_changed(paused_);
+  emit paused_changed(paused);
 }
 
 void TrendsPage::show_range(int64_t from_ms, int64_t to_ms) {
   stop_following();
-  draw(from_ms, std::max(to_ms, from_ms + shortest_span_ms));
+  const TimeRange range = TrendWindow::at_least_shortest(from_ms, to_ms);
+  draw(range.from_ms, range.to_ms);
 }
 
 void TrendsPage::stop_following() {
-  if (!following_) return;
-  following_ = false;
+  if (!window_.following) return;
+  window_.following = false;
   update_buttons();
   emit following_changed(false);
 }
 
 void TrendsPage::zoom(int64_t anchor_ms, double factor) {
-  const double span = static_cast<double>(to_ms_ - from_ms_);
-  const double wanted = std::clamp(span * factor, static_cast<double>(shortest_span_ms),
-                                   static_cast<double>(longest_span_ms));
-  const double share = span > 0 ? static_cast<double>(anchor_ms - from_ms_) / span : 1.0;
-  const int64_t from = anchor_ms - static_cast<int64_t>(share * wanted);
-  show_range(from, from + static_cast<int64_t>(wanted));
+  const TimeRange range = window_.zoomed(anchor_ms, factor);
+  show_range(range.from_ms, range.to_ms);
 }
 
 void TrendsPage::pan(int64_t delta_ms) {
-  show_range(from_ms_ + delta_ms, to_ms_ + delta_ms);
+  show_range(window_.range.from_ms + delta_ms, window_.range.to_ms + delta_ms);
 }
 
 void TrendsPage::update_buttons() {
-  if (QAbstractButton* b = span_buttons_->button(static_cast<int>(span_))) b->setChecked(true);
-  live_button_->setEnabled(!following_ || paused_);
-  {
-    const QSignalBlocker block(pause_button_);
-    pause_button_->setChecked(paused_);
-  }
-  QString state = paused_      ? QStringLiteral("Paused")
-                  : following_ ? QStringLiteral("Live")
-                               : QStringLiteral("History");
-  if (to_ms_ > from_ms_) {
-    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    state += QStringLiteral(": %1 to %2")
-                 .arg(QDateTime::fromMSecsSinceEpoch(from_ms_).toString(format),
-                      QDateTime::fromMSecsSinceEpoch(to_ms_).toString(format));
-  }
-  state_label_->setText(state);
+  toolbar_->show_window(window_);
+  state_label_->setText(window_.state_text());
 }
 
 void TrendsPage::draw(int64_t from_ms, int64_t to_ms) {
-  from_ms_ = from_ms;
-  to_ms_ = std::max(to_ms, from_ms + 1);
-  shown_ = store_ != nullptr ? store_->query(from_ms_, to_ms_, max_points) : TrendView{};
+  window_.set_range(from_ms, to_ms);
+  const int64_t from = window_.range.from_ms;
+  const int64_t to = window_.range.to_ms;
+  shown_ = store_ != nullptr ? store_->query(from, to, max_points) : TrendView{};
   std::vector<Event> in_view;
   if (events_ != nullptr) {
     for (const Event& e : *events_) {
-      if (e.time_ms >= from_ms_ && e.time_ms <= to_ms_) in_view.push_back(e);
+      if (e.time_ms >= from && e.time_ms <= to) in_view.push_back(e);
     }
   }
   const std::array<QString, 3> caps = captions();
-  const QString format = time_format_for(to_ms_ - from_ms_);
+  const QString format = window_.time_format();
   for (std::size_t i = 0; i < strips_.size(); ++i) {
     strips_[i]->set_events(in_view);
-    strips_[i]->show_points(shown_, channel(i), from_ms_, to_ms_, caps[i], format);
+    strips_[i]->show_points(shown_, channel(i), from, to, caps[i], format);
   }
   update_buttons();
 }

@@ -7,20 +7,16 @@
 #include <vector>
 
 #include "display/colors.h"
+#include "display/trend_window.h"
+#include "display/trends_toolbar.h"
 #include "events/event.h"
 #include "events/trend_store.h"
 
-class QAbstractButton;
-class QButtonGroup;
 class QLabel;
-class QPushButton;
 
 namespace hxt {
 
 class TrendStrip;
-
-enum class TrendSpan { OneMinute, TenMinutes, OneHour, EightHours, Day, All };
-enum class ExportFormat { Png, Svg, Csv };
 
 // How the strips are captioned and scaled: amperes and volts where the Main page shows them
 // (a CT or a voltage chosen), percent otherwise; NGR or NER after the unit.
@@ -64,11 +60,11 @@ class TrendsPage : public QWidget {
   void show_range(int64_t from_ms, int64_t to_ms);
 
   const TrendUnits& units() const { return units_; }
-  TrendSpan span() const { return span_; }
-  bool following() const { return following_; }
-  bool paused() const { return paused_; }
-  int64_t view_from() const { return from_ms_; }
-  int64_t view_to() const { return to_ms_; }
+  TrendSpan span() const { return window_.span; }
+  bool following() const { return window_.following; }
+  bool paused() const { return window_.paused; }
+  int64_t view_from() const { return window_.range.from_ms; }
+  int64_t view_to() const { return window_.range.to_ms; }
   const TrendView& shown() const { return shown_; }
   // Captions of the three strips as drawn, current first.
   std::array<QString, 3> captions() const;
@@ -99,24 +95,16 @@ class TrendsPage : public QWidget {
   void pan(int64_t delta_ms);
   void stop_following();
   void draw(int64_t from_ms, int64_t to_ms);
-  int64_t span_ms() const;
   std::size_t channel(std::size_t strip) const;
 
   const TrendStore* store_ = nullptr;
   const std::vector<Event>* events_ = nullptr;
   TrendUnits units_;
   ColorScheme scheme_;
-  TrendSpan span_ = TrendSpan::TenMinutes;
-  bool following_ = true;
-  bool paused_ = false;
-  int64_t from_ms_ = 0;
-  int64_t to_ms_ = 0;
-  int64_t last_now_ms_ = 0;
+  TrendWindow window_;
   TrendView shown_;
 
-  QButtonGroup* span_buttons_ = nullptr;
-  QPushButton* live_button_ = nullptr;
-  QPushButton* pause_button_ = nullptr;
+  TrendsToolbar* toolbar_ = nullptr;
   QWidget* charts_ = nullptr;
   QLabel* state_label_ = nullptr;
   std::array<TrendStrip*, 3> strips_{};

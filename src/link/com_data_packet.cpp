@@ -63,55 +63,55 @@ void TComDataPacket::SetComPort(TComLinkHost* port) {
 }
 
 void TComDataPacket::SetStartString(std::string value) {
-  if (value == start_string_) return;
-  start_string_ = std::move(value);
+  if (value == rules_.start_string) return;
+  rules_.start_string = std::move(value);
   if (!loading_) DiscardBuffer();
 }
 
 void TComDataPacket::SetStopString(std::string value) {
-  if (value == stop_string_) return;
-  stop_string_ = std::move(value);
+  if (value == rules_.stop_string) return;
+  rules_.stop_string = std::move(value);
   if (!loading_) DiscardBuffer();
 }
 
 void TComDataPacket::SetSize(int32_t value) {
-  if (value == size_) return;
-  size_ = value;
+  if (value == rules_.size) return;
+  rules_.size = value;
   if (!loading_) DiscardBuffer();
 }
 
 void TComDataPacket::SetCaseInsensitive(bool value) {
-  if (value == case_insensitive_) return;
-  case_insensitive_ = value;
+  if (value == rules_.case_insensitive) return;
+  rules_.case_insensitive = value;
   if (!loading_) DiscardBuffer();
 }
 
 TComDataPacket::PacketHandler TComDataPacket::OnPacket() const {
-  return copy_of(on_packet_);
+  return copy_of(handlers_.on_packet);
 }
 void TComDataPacket::SetOnPacket(PacketHandler handler) {
-  on_packet_ = share(std::move(handler));
+  handlers_.on_packet = share(std::move(handler));
 }
 
 TComDataPacket::DiscardHandler TComDataPacket::OnDiscard() const {
-  return copy_of(on_discard_);
+  return copy_of(handlers_.on_discard);
 }
 void TComDataPacket::SetOnDiscard(DiscardHandler handler) {
-  on_discard_ = share(std::move(handler));
+  handlers_.on_discard = share(std::move(handler));
 }
 
 TComDataPacket::PositionHandler TComDataPacket::OnCustomStart() const {
-  return copy_of(on_custom_start_);
+  return copy_of(handlers_.on_custom_start);
 }
 void TComDataPacket::SetOnCustomStart(PositionHandler handler) {
-  on_custom_start_ = share(std::move(handler));
+  handlers_.on_custom_start = share(std::move(handler));
 }
 
 TComDataPacket::PositionHandler TComDataPacket::OnCustomStop() const {
-  return copy_of(on_custom_stop_);
+  return copy_of(handlers_.on_custom_stop);
 }
 void TComDataPacket::SetOnCustomStop(PositionHandler handler) {
-  on_custom_stop_ = share(std::move(handler));
+  handlers_.on_custom_stop = share(std::move(handler));
 }
 
 void TComDataPacket::AppendReceived(const char* buffer, int count) {
@@ -121,9 +121,9 @@ void TComDataPacket::AppendReceived(const char* buffer, int count) {
 
 void TComDataPacket::AppendReceived(std::string_view chunk) {
   if (chunk.empty()) return;
-  if (size_ <= 0 && stop_string_.empty() && !on_custom_stop_) {
+  if (rules_.size <= 0 && rules_.stop_string.empty() && !handlers_.on_custom_stop) {
     // Nothing could ever end a packet, so each chunk is one.
-    if (on_packet_) deliver(std::string(chunk));
+    if (handlers_.on_packet) deliver(std::string(chunk));
     return;
   }
   buffer_.append(chunk);
@@ -133,7 +133,7 @@ void TComDataPacket::AppendReceived(std::string_view chunk) {
 void TComDataPacket::DiscardBuffer() {
   if (buffer_.empty()) return;
   in_packet_ = false;
-  if (!on_discard_) {
+  if (!handlers_.on_discard) {
     buffer_.clear();
     return;
   }
@@ -162,28 +162,28 @@ bool TComDataPacket::scan_step() {
   const std::size_t length = complete_packet_length();
   if (length == 0) return false;
   in_packet_ = false;
-  if (!on_packet_) {
+  if (!handlers_.on_packet) {
     buffer_.erase(0, length);
     return true;
   }
   std::string packet(buffer_, 0, length);
   buffer_.erase(0, length);
-  if (!include_strings_) strip(packet);
+  if (!rules_.include_strings) strip(packet);
   deliver(packet);
   return true;
 }
 
 void TComDataPacket::find_start() {
   int pos = -1;
-  if (auto handler = on_custom_start_) (*handler)(*this, buffer_, pos);
+  if (auto handler = handlers_.on_custom_start) (*handler)(*this, buffer_, pos);
   std::size_t start = 0;
   if (pos > 0) {
     // A position past the buffered bytes cannot start a packet yet.
     if (static_cast<std::size_t>(pos) > buffer_.size()) return;
     start = static_cast<std::size_t>(pos) - 1;
   } else if (pos == -1) {
-    if (!start_string_.empty()) {
-      start = find_first(buffer_, start_string_, case_insensitive_);
+    if (!rules_.start_string.empty()) {
+      start = find_first(buffer_, rules_.start_string, rules_.case_insensitive);
       if (start == not_found) return;
     }
   } else {
@@ -199,49 +199,51 @@ void TComDataPacket::find_start() {
 
 std::size_t TComDataPacket::complete_packet_length() {
   int pos = -1;
-  if (auto handler = on_custom_stop_) (*handler)(*this, buffer_, pos);
+  if (auto handler = handlers_.on_custom_stop) (*handler)(*this, buffer_, pos);
   if (pos > 0) {
     // A packet cannot end past the buffered bytes; it is not complete yet.
     const auto end = static_cast<std::size_t>(pos);
     return end <= buffer_.size() ? end : 0;
   }
   if (pos != -1) return 0;
-  if (size_ > 0 && buffer_.size() >= static_cast<std::size_t>(size_)) {
-    return static_cast<std::size_t>(size_);
+  if (rules_.size > 0 && buffer_.size() >= static_cast<std::size_t>(rules_.size)) {
+    return static_cast<std::size_t>(rules_.size);
   }
-  const std::size_t skip = start_string_.size();
-  if (stop_string_.empty() || buffer_.size() <= skip) return 0;
-  const std::size_t found =
-      find_first(std::string_view(buffer_).substr(skip), stop_string_, case_insensitive_);
+  const std::size_t skip = rules_.start_string.size();
+  if (rules_.stop_string.empty() || buffer_.size() <= skip) return 0;
+  const std::size_t found = find_first(std::string_view(buffer_).substr(skip), rules_.stop_string,
+                                       rules_.case_insensitive);
   if (found == not_found) return 0;
-  return skip + found + stop_string_.size();
+  return skip + found + rules_.stop_string.size();
 }
 
 void TComDataPacket::strip(std::string& packet) const {
   std::size_t front = 0;
-  if (find_first(packet, start_string_, case_insensitive_) == 0) front = start_string_.size();
+  if (find_first(packet, rules_.start_string, rules_.case_insensitive) == 0)
+    front = rules_.start_string.size();
   const std::string_view rest = std::string_view(packet).substr(front);
   std::size_t back = 0;
-  const std::size_t found = find_first(rest, stop_string_, case_insensitive_);
-  if (found != not_found && found + stop_string_.size() == rest.size()) {
-    back = stop_string_.size();
+  const std::size_t found = find_first(rest, rules_.stop_string, rules_.case_insensitive);
+  if (found != not_found && found + rules_.stop_string.size() == rest.size()) {
+    back = rules_.stop_string.size();
   }
   if (back > 0) packet.erase(packet.size() - back);
   if (front > 0) packet.erase(0, front);
 }
 
 void TComDataPacket::apply_buffer_limit() {
-  if (max_buffer_size_ > 0 && buffer_.size() >= static_cast<std::size_t>(max_buffer_size_)) {
+  if (rules_.max_buffer_size > 0 &&
+      buffer_.size() >= static_cast<std::size_t>(rules_.max_buffer_size)) {
     DiscardBuffer();
   }
 }
 
 void TComDataPacket::deliver(const std::string& packet) {
-  if (auto handler = on_packet_) (*handler)(*this, packet);
+  if (auto handler = handlers_.on_packet) (*handler)(*this, packet);
 }
 
 void TComDataPacket::pass_discarded(const std::string& bytes) {
-  if (auto handler = on_discard_) (*handler)(*this, bytes);
+  if (auto handler = handlers_.on_discard) (*handler)(*this, bytes);
 }
 
 }  // namespace hxt

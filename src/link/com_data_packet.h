@@ -28,18 +28,18 @@ class TComDataPacket {
   TComLinkHost* ComPort() const { return com_port_; }
   void SetComPort(TComLinkHost* port);
 
-  const std::string& StartString() const { return start_string_; }
+  const std::string& StartString() const { return rules_.start_string; }
   void SetStartString(std::string value);
-  const std::string& StopString() const { return stop_string_; }
+  const std::string& StopString() const { return rules_.stop_string; }
   void SetStopString(std::string value);
-  int32_t Size() const { return size_; }
+  int32_t Size() const { return rules_.size; }
   void SetSize(int32_t value);
-  int32_t MaxBufferSize() const { return max_buffer_size_; }
-  void SetMaxBufferSize(int32_t value) { max_buffer_size_ = value; }
-  bool CaseInsensitive() const { return case_insensitive_; }
+  int32_t MaxBufferSize() const { return rules_.max_buffer_size; }
+  void SetMaxBufferSize(int32_t value) { rules_.max_buffer_size = value; }
+  bool CaseInsensitive() const { return rules_.case_insensitive; }
   void SetCaseInsensitive(bool value);
-  bool IncludeStrings() const { return include_strings_; }
-  void SetIncludeStrings(bool value) { include_strings_ = value; }
+  bool IncludeStrings() const { return rules_.include_strings; }
+  void SetIncludeStrings(bool value) { rules_.include_strings = value; }
 
   PacketHandler OnPacket() const;
   void SetOnPacket(PacketHandler handler);
@@ -73,20 +73,28 @@ class TComDataPacket {
   void deliver(const std::string& packet);
   void pass_discarded(const std::string& bytes);
 
+  // Where packets start and end.
+  struct Rules {
+    std::string start_string;
+    std::string stop_string;
+    int32_t size = 0;
+    int32_t max_buffer_size = 1024;
+    bool case_insensitive = false;
+    bool include_strings = false;
+  };
+  // Shared so that a handler that replaces itself while running keeps running intact.
+  struct Handlers {
+    std::shared_ptr<const PacketHandler> on_packet;
+    std::shared_ptr<const DiscardHandler> on_discard;
+    std::shared_ptr<const PositionHandler> on_custom_start;
+    std::shared_ptr<const PositionHandler> on_custom_stop;
+  };
+
   TComLink link_;
   TComLinkHost* com_port_ = nullptr;
-  std::string start_string_;
-  std::string stop_string_;
-  int32_t size_ = 0;
-  int32_t max_buffer_size_ = 1024;
-  bool case_insensitive_ = false;
-  bool include_strings_ = false;
+  Rules rules_;
   bool loading_ = false;
-  // Shared so that a handler that replaces itself while running keeps running intact.
-  std::shared_ptr<const PacketHandler> on_packet_;
-  std::shared_ptr<const DiscardHandler> on_discard_;
-  std::shared_ptr<const PositionHandler> on_custom_start_;
-  std::shared_ptr<const PositionHandler> on_custom_stop_;
+  Handlers handlers_;
   std::string buffer_;
   bool in_packet_ = false;
 };

@@ -11,10 +11,10 @@
 namespace hxt {
 
 TCustomComPort::TCustomComPort() {
-  line_.parity.set_on_change([this] { apply_device_control(); });
-  line_.flow_control.set_on_change([this] { apply_device_control(); });
-  timeouts_.set_on_change([this] { apply_timeouts(); });
-  buffer_.set_on_change([this] { apply_buffer(); });
+  config_.line.parity.set_on_change([this] { apply_device_control(); });
+  config_.line.flow_control.set_on_change([this] { apply_device_control(); });
+  config_.timeouts.set_on_change([this] { apply_timeouts(); });
+  config_.buffer.set_on_change([this] { apply_buffer(); });
 }
 
 TCustomComPort::~TCustomComPort() {
@@ -45,10 +45,10 @@ void TCustomComPort::SetConnected(bool value) {
 }
 
 void TCustomComPort::SetPort(const QString& value) {
-  if (value == port_) return;
+  if (value == config_.port) return;
   const bool reopen = connected_;
   if (reopen) Close();
-  port_ = value;
+  config_.port = value;
   if (reopen) Open();
 }
 
@@ -60,37 +60,35 @@ void TCustomComPort::update_line_setting(T& field, T value) {
 }
 
 void TCustomComPort::SetBaudRate(TBaudRate value) {
-  update_line_setting(line_.baud_rate, value);
+  update_line_setting(config_.line.baud_rate, value);
 }
 void TCustomComPort::SetCustomBaudRate(int32_t value) {
-  update_line_setting(line_.custom_baud_rate, value);
+  update_line_setting(config_.line.custom_baud_rate, value);
 }
 void TCustomComPort::SetDataBits(TDataBits value) {
-  update_line_setting(line_.data_bits, value);
+  update_line_setting(config_.line.data_bits, value);
 }
 void TCustomComPort::SetStopBits(TStopBits value) {
-  update_line_setting(line_.stop_bits, value);
+  update_line_setting(config_.line.stop_bits, value);
 }
 void TCustomComPort::SetDiscardNull(bool value) {
-  update_line_setting(line_.discard_null, value);
+  update_line_setting(config_.line.discard_null, value);
 }
 void TCustomComPort::SetEventChar(uint8_t value) {
-  update_line_setting(line_.event_char, value);
+  update_line_setting(config_.line.event_char, value);
 }
 
 void TCustomComPort::SetSyncMethod(TSyncMethod value) {
   if (connected_) throw EComPort(14, -1);
-  sync_method_ = value;
+  config_.sync_method = value;
 }
 
 DeviceSettings TCustomComPort::device_settings() const {
-  DeviceSettings s = line_;
-  s.input_size = buffer_.InputSize();
-  return s;
+  return config_.device_settings();
 }
 
 std::string TCustomComPort::device_path() const {
-  return port_device_path(QFile::encodeName(port_).toStdString());
+  return port_device_path(QFile::encodeName(config_.port).toStdString());
 }
 
 void TCustomComPort::apply_buffer() {
@@ -123,7 +121,7 @@ void TCustomComPort::Open() {
     apply_timeouts();
     error_counts_ = {};
     line_counters(device_.fd(), error_counts_);
-    if (!events_.empty()) create_watcher();
+    if (!config_.events.empty()) create_watcher();
   } catch (...) {
     gaps_->detach();
     device_.close();
@@ -153,9 +151,9 @@ void TCustomComPort::create_watcher() {
   const uint64_t session = session_;
   TComThread::Options options;
   options.fd = device_.fd();
-  options.events = events_;
-  options.sync_method = sync_method_;
-  options.rx80_threshold = buffer_.InputSize() * 8 / 10;
+  options.events = config_.events;
+  options.sync_method = config_.sync_method;
+  options.rx80_threshold = config_.buffer.InputSize() * 8 / 10;
   options.rx_quiet = receive_quiet_time(device_settings());
   options.rx_char = character_time(device_settings());
   options.gaps = gaps_;
@@ -175,7 +173,7 @@ void TCustomComPort::Close() {
   closing_ = true;
   // Without a hand-over the watcher runs handlers itself: it must be stopped before the
   // closing notifications run here.
-  if (sync_method_ == smNone) stop_watcher();
+  if (config_.sync_method == smNone) stop_watcher();
   try {
     for_each_link([](TComLink& link) {
       if (link.OnCTSChange) link.OnCTSChange(false);
@@ -223,27 +221,13 @@ void TCustomComPort::PurgeBuffers(bool input, bool output) {
   if (input && thread_) thread_->rearm();
 }
 
-bool TCustomComPort::registered(const TComLink* link) const {
-  return link && std::find(links_.begin(), links_.end(), link) != links_.end();
-}
-
 void TCustomComPort::RegisterLink(TComLink* link) {
-  if (!link || registered(link)) throw EComPort(18, -1);
-  links_.push_back(link);
+  if (!link || links_.contains(link)) throw EComPort(18, -1);
+  links_.add(link);
 }
 
 void TCustomComPort::UnRegisterLink(TComLink* link) {
-  auto it = link ? std::find(links_.begin(), links_.end(), link) : links_.end();
-  if (it == links_.end()) throw EComPort(18, -1);
-  if (walking_links_ > 0) {
-    *it = nullptr;
-  } else {
-    links_.erase(it);
-  }
-}
-
-void TCustomComPort::drop_removed_links() {
-  if (walking_links_ == 0) std::erase(links_, nullptr);
+  if (!links_.remove(link)) throw EComPort(18, -1);
 }
 
 }  // namespace hxt

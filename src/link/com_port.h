@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "link/com_link.h"
+#include "link/com_link_list.h"
 #include "link/com_settings.h"
 #include "link/com_thread.h"
 #include "link/com_types.h"
@@ -19,6 +21,25 @@
 #include "link/serial_device.h"
 
 namespace hxt {
+
+// What the port is told before and while it is open: the device, the line, the watcher's
+// choices. A record; the port re-applies the parts that matter to an open device.
+struct ComPortConfig {
+  QString port = "COM1";
+  DeviceSettings line;  // its input_size is taken from buffer when applied
+  TComTimeouts timeouts;
+  TComBuffer buffer;
+  TComEvents events = all_com_events;
+  TSyncMethod sync_method = smThreadSync;
+  bool notify_arrival_count = true;
+
+  // The line settings as they go to the device.
+  DeviceSettings device_settings() const {
+    DeviceSettings s = line;
+    s.input_size = buffer.InputSize();
+    return s;
+  }
+};
 
 // The serial port component: holds one device while open, its settings, its watcher and the
 // links of its clients, and runs the line events through handlers and links. Everything is
@@ -37,44 +58,44 @@ class TCustomComPort : public TComLinkHost {
   void SetConnected(bool value);
 
   // A device name under /dev, or an absolute path. Changing it while open reopens the port.
-  const QString& Port() const { return port_; }
+  const QString& Port() const { return config_.port; }
   void SetPort(const QString& value);
 
-  TBaudRate BaudRate() const { return line_.baud_rate; }
+  TBaudRate BaudRate() const { return config_.line.baud_rate; }
   void SetBaudRate(TBaudRate value);
-  int32_t CustomBaudRate() const { return line_.custom_baud_rate; }
+  int32_t CustomBaudRate() const { return config_.line.custom_baud_rate; }
   void SetCustomBaudRate(int32_t value);
-  TDataBits DataBits() const { return line_.data_bits; }
+  TDataBits DataBits() const { return config_.line.data_bits; }
   void SetDataBits(TDataBits value);
-  TStopBits StopBits() const { return line_.stop_bits; }
+  TStopBits StopBits() const { return config_.line.stop_bits; }
   void SetStopBits(TStopBits value);
-  bool DiscardNull() const { return line_.discard_null; }
+  bool DiscardNull() const { return config_.line.discard_null; }
   void SetDiscardNull(bool value);
-  uint8_t EventChar() const { return line_.event_char; }
+  uint8_t EventChar() const { return config_.line.event_char; }
   void SetEventChar(uint8_t value);
 
   // Changing a field of these re-applies it to an open device; assigning a whole object
   // copies every field and re-applies once.
-  TComParity& Parity() { return line_.parity; }
-  const TComParity& Parity() const { return line_.parity; }
-  void SetParity(const TComParity& value) { line_.parity = value; }
-  TComFlowControl& FlowControl() { return line_.flow_control; }
-  const TComFlowControl& FlowControl() const { return line_.flow_control; }
-  void SetFlowControl(const TComFlowControl& value) { line_.flow_control = value; }
-  TComTimeouts& Timeouts() { return timeouts_; }
-  const TComTimeouts& Timeouts() const { return timeouts_; }
-  void SetTimeouts(const TComTimeouts& value) { timeouts_ = value; }
-  TComBuffer& Buffer() { return buffer_; }
-  const TComBuffer& Buffer() const { return buffer_; }
-  void SetBuffer(const TComBuffer& value) { buffer_ = value; }
+  TComParity& Parity() { return config_.line.parity; }
+  const TComParity& Parity() const { return config_.line.parity; }
+  void SetParity(const TComParity& value) { config_.line.parity = value; }
+  TComFlowControl& FlowControl() { return config_.line.flow_control; }
+  const TComFlowControl& FlowControl() const { return config_.line.flow_control; }
+  void SetFlowControl(const TComFlowControl& value) { config_.line.flow_control = value; }
+  TComTimeouts& Timeouts() { return config_.timeouts; }
+  const TComTimeouts& Timeouts() const { return config_.timeouts; }
+  void SetTimeouts(const TComTimeouts& value) { config_.timeouts = value; }
+  TComBuffer& Buffer() { return config_.buffer; }
+  const TComBuffer& Buffer() const { return config_.buffer; }
+  void SetBuffer(const TComBuffer& value) { config_.buffer = value; }
 
   // Taken into use at the next Open.
-  TComEvents Events() const { return events_; }
-  void SetEvents(TComEvents value) { events_ = value; }
-  TSyncMethod SyncMethod() const { return sync_method_; }
+  TComEvents Events() const { return config_.events; }
+  void SetEvents(TComEvents value) { config_.events = value; }
+  TSyncMethod SyncMethod() const { return config_.sync_method; }
   void SetSyncMethod(TSyncMethod value);  // raises code 14 while open
-  bool NotifyArrivalCount() const { return notify_arrival_count_; }
-  void SetNotifyArrivalCount(bool value) { notify_arrival_count_ = value; }
+  bool NotifyArrivalCount() const { return config_.notify_arrival_count; }
+  void SetNotifyArrivalCount(bool value) { config_.notify_arrival_count = value; }
 
   // Bytes waiting in the device's input queue; also clears its pending line errors.
   int QueuedInputCount();
@@ -136,17 +157,11 @@ class TCustomComPort : public TComLinkHost {
   void report_modem_line(ModemLine line, bool on);
 
   template <class F>
-  void for_each_link(F&& f);
-  bool registered(const TComLink* link) const;
-  void drop_removed_links();
+  void for_each_link(F&& f) {
+    links_.for_each(std::forward<F>(f));
+  }
 
-  QString port_ = "COM1";
-  DeviceSettings line_;  // its input_size is taken from buffer_ when applied
-  TComTimeouts timeouts_;
-  TComBuffer buffer_;
-  TComEvents events_ = all_com_events;
-  TSyncMethod sync_method_ = smThreadSync;
-  bool notify_arrival_count_ = true;
+  ComPortConfig config_;
 
   SerialDevice device_;
   // The open device's stream, shared with the watcher; detached before the device closes.
@@ -157,25 +172,8 @@ class TCustomComPort : public TComLinkHost {
   bool closing_ = false;
   LineCounters error_counts_;
 
-  std::vector<TComLink*> links_;  // removed while being walked: null until the walk ends
-  int walking_links_ = 0;
+  ComLinkList links_;
 };
-
-template <class F>
-void TCustomComPort::for_each_link(F&& f) {
-  ++walking_links_;
-  try {
-    for (std::size_t i = 0; i < links_.size(); ++i) {
-      if (links_[i]) f(*links_[i]);
-    }
-  } catch (...) {
-    --walking_links_;
-    drop_removed_links();
-    throw;
-  }
-  --walking_links_;
-  drop_removed_links();
-}
 
 // The port component the program holds; all behaviour lives in TCustomComPort.
 class TComPort final : public TCustomComPort {};

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "link/com_port.h"
 #include "link/com_error.h"
+#include "link/com_port.h"
 
 namespace hxt {
 
@@ -70,9 +70,9 @@ void TCustomComPort::receive() {
   for_each_link([](TComLink& link) {
     if (link.OnRx) link.OnRx(true);
   });
-  const bool link_reads = std::any_of(links_.begin(), links_.end(),
-                                      [](const TComLink* link) { return link && link->OnRxBuf; });
-  if (link_reads || !notify_arrival_count_) {
+  const bool link_reads =
+      links_.any_of([](const TComLink& link) { return static_cast<bool>(link.OnRxBuf); });
+  if (link_reads || !config_.notify_arrival_count) {
     const std::unique_ptr<char[]> buffer(new char[count]);
     const int got = read_chunk(buffer.get(), count);
     if (got > 0) {
@@ -93,8 +93,8 @@ int TCustomComPort::read_chunk(char* buffer, int count) {
   }
   if (thread_) thread_->rearm();
   // Whether the queue is empty now matters only to a link that follows the receiving state.
-  const bool followed = std::any_of(links_.begin(), links_.end(),
-                                    [](const TComLink* link) { return link && link->OnRx; });
+  const bool followed =
+      links_.any_of([](const TComLink& link) { return static_cast<bool>(link.OnRx); });
   int left = 0;
   if (followed && queued_input(device_.fd(), left) == 0 && left == 0) {
     for_each_link([](TComLink& link) {
@@ -110,7 +110,7 @@ TComErrors TCustomComPort::take_line_errors() {
     if (error == ENOTTY || error == EINVAL) return {};
     throw EComPort(10, error);
   }
-  const TComErrors errors = line_errors(error_counts_, now, line_.parity.Check());
+  const TComErrors errors = line_errors(error_counts_, now, config_.line.parity.Check());
   error_counts_ = now;
   return errors;
 }

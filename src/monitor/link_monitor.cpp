@@ -38,30 +38,8 @@ QString qt_string(std::string_view text) {
 }  // namespace
 
 LinkMonitor::LinkMonitor(WorkingSettings& settings)
-    : settings_(settings), sync_(ComPort1_, ComDataPacket1_), ports_(ComPort1_) {
-  ComPort1_.SetBaudRate(br38400);
-  ComPort1_.SetDataBits(dbEight);
-  ComPort1_.SetStopBits(sbOneStopBit);
-  ComPort1_.Parity().SetBits(prNone);
-  ComPort1_.SetEvents(all_com_events);
-  ComPort1_.Buffer().SetInputSize(2 * packet_size);
-  TComFlowControl& flow = ComPort1_.FlowControl();
-  flow.SetOutCTSFlow(false);
-  flow.SetOutDSRFlow(false);
-  flow.SetControlDTR(dtrEnable);
-  flow.SetControlRTS(rtsEnable);
-  flow.SetXonXoffOut(false);
-  flow.SetXonXoffIn(false);
-
-  ComDataPacket1_.SetSize(sync_packet_size);
-  ComDataPacket1_.SetMaxBufferSize(sync_packet_size + 4);
-  ComDataPacket1_.SetComPort(&ComPort1_);
-  // After the assembler's link, so that the framing check sees each chunk once the assembler
-  // has taken it.
-  sync_.watch_chunks();
-  ComDataPacket1_.SetOnPacket(
-      [this](TComDataPacket&, const std::string& packet) { ComDataPacket1Packet(packet); });
-
+    : settings_(settings),
+      line_([this](const std::string& packet) { ComDataPacket1Packet(packet); }) {
   connect(&silence_, &SilenceWatch::ticked, this, &LinkMonitor::silence_tick);
   connect(&silence_, &SilenceWatch::timed_out, this, &LinkMonitor::silence_timeout);
   connect(&flash_, &ActivityFlash::read_text_changed, this, &LinkMonitor::read_text_changed);
@@ -71,18 +49,11 @@ LinkMonitor::LinkMonitor(WorkingSettings& settings)
     raise(datalog_error_text, datalog_error_caption, MonitorMessage::Style::System);
   });
   connect(&datalog_, &DatalogRecorder::recovered, this, &LinkMonitor::datalog_recovered);
-  connect(&device_, &DeviceWatch::device_gone, this, &LinkMonitor::device_gone);
-  arrival_watch_.OnRxBuf = [this](const char*, int) {
-    if (bytes_seen_) return;
-    bytes_seen_ = true;
-    emit hint_changed(QString());
-  };
-  ComPort1_.RegisterLink(&arrival_watch_);
+  connect(&line_, &PortLine::device_gone, this, &LinkMonitor::device_gone);
+  connect(&line_, &PortLine::first_bytes, this, [this] { emit hint_changed(QString()); });
 }
 
-LinkMonitor::~LinkMonitor() {
-  ComPort1_.UnRegisterLink(&arrival_watch_);
-}
+LinkMonitor::~LinkMonitor() = default;
 
 void LinkMonitor::raise(std::string_view text, std::string_view caption,
                         MonitorMessage::Style style) {
@@ -104,17 +75,14 @@ void LinkMonitor::Comm_ButtonClick(const std::string& port_entry) {
 void LinkMonitor::connect_link(const std::string& port_entry) {
   const std::string name = port_entry_name(port_entry);
   std::optional<ProbeFailure> failure;
-  if (!ports_.Test_Comport(name)) {
-    failure = ports_.last_failure();
+  if (!line_.ports().Test_Comport(name)) {
+    failure = line_.ports().last_failure();
   } else {
     try {
-      ComPort1_.SetBaudRate(br38400);
-      ComPort1_.Parity().SetBits(prNone);
-      begin_session(ComPort1_.Port());
-      ComPort1_.Open();
-      sync_.Sync_Step();
-      if (unattended_) device_.watch(port_device_path(ComPort1_.Port().toStdString()));
-      emit link_connected(ComPort1_.Port());
+      line_.prepare();
+      begin_session(line_.port_name());
+      line_.open(unattended_);
+      emit link_connected(line_.port_name());
     } catch (const EComPort& e) {
       failure = ProbeFailure{e.SystemErrorCode(), e.what()};
     } catch (const std::exception& e) {
@@ -130,7 +98,7 @@ void LinkMonitor::begin_session(const QString& network) {
   emit network_text_changed(network);
   emit net_status_changed(NetStatus::Connecting);
   link_enabled_ = true;
-  bytes_seen_ = false;
+  line_.forget_bytes();
   datalog_.start_block();
   emit unit_selector_visible_changed(false);
   // A selector showing no entry (offline after a DX-410HV or DX-410AU) stands for the unit
@@ -167,10 +135,7 @@ void LinkMonitor::stop_watching() {
 
 void LinkMonitor::source_packet(const std::string& packet) {
   if (packet.size() != static_cast<std::size_t>(packet_size)) return;
-  if (!bytes_seen_) {
-    bytes_seen_ = true;
-    emit hint_changed(QString());
-  }
+  if (line_.note_bytes()) emit hint_changed(QString());
   if (accept_packet(packet)) pipeline_.wrap_count();
 }
 
@@ -224,7 +189,7 @@ void LinkMonitor::comport_CBChange(const std::string& port_entry) {
 }
 
 bool LinkMonitor::Find_Comports() {
-  const std::vector<std::string> entries = ports_.Find_Comports();
+  const std::vector<std::string> entries = line_.ports().Find_Comports();
   emit port_entries_changed(entries);
   emit comm_button_changed(link_enabled_ ? QStringLiteral("Disable") : QStringLiteral("Enable"),
                            !entries.empty());
@@ -235,10 +200,10 @@ bool LinkMonitor::Find_Comports() {
 void LinkMonitor::silence_tick() {
   emit net_status_changed(NetStatus::Connecting);
   pipeline_.restart_display();
-  if (!bytes_seen_ && silence_.silence_ms() == silence_tick_ms) {
+  if (!line_.bytes_seen() && silence_.silence_ms() == silence_tick_ms) {
     emit hint_changed(watched_.source
                           ? QStringLiteral("No packets from %1 yet").arg(watched_.source->name())
-                          : qt_string(no_data_hint(ComPort1_.Port().toStdString())));
+                          : qt_string(no_data_hint(line_.port_name().toStdString())));
   }
 }
 
@@ -265,21 +230,15 @@ void LinkMonitor::Go_Offline() {
   const bool was_enabled = link_enabled_;
   session_.end();
   if (watched_.source) stop_watching();
-  device_.stop();
+  line_.stop_device_watch();
   emit comm_button_caption_changed(QStringLiteral("Enable"));
   emit port_selector_enabled_changed(true);
-  sync_.stop();
+  line_.sync().stop();
   silence_.stop();
   emit version_text_changed(QString());
   pipeline_.reset_counts();
-  if (ComPort1_.Connected()) {
-    try {
-      ComPort1_.Close();
-    } catch (...) {
-      // Going offline cannot be refused; a device that fails to close is given up.
-    }
-  }
-  emit network_text_changed(ComPort1_.Port());
+  line_.close();
+  emit network_text_changed(line_.port_name());
   emit net_status_changed(NetStatus::Offline);
   link_enabled_ = false;
   emit unit_selector_visible_changed(true);
@@ -313,13 +272,13 @@ void LinkMonitor::set_start_unit(int32_t unit_variant) {
 }
 
 void LinkMonitor::ComDataPacket1Packet(const std::string& packet) {
-  sync_.packet_seen();
-  if (packet.size() == static_cast<std::size_t>(packet_size) && sync_.state().accepting) {
+  line_.sync().packet_seen();
+  if (packet.size() == static_cast<std::size_t>(packet_size) && line_.sync_state().accepting) {
     if (!accept_packet(packet)) return;
   } else {
     emit display_cleared();
   }
-  if (ComPort1_.Connected()) sync_.check_framing();
+  if (line_.connected()) line_.sync().check_framing();
   pipeline_.wrap_count();
 }
 

@@ -15,9 +15,9 @@
  * Instead of the port, the link can run on a PacketSource (watch): its packets take the same road
  * from the pipeline on, and the far end's presence and the silence watch drive the indicator.
  *
- * Inside: the port ComPort1 and its assembler ComDataPacket1 (link/), the frame
- * synchronisation (link/frame_sync), the port list (link/port_discovery), the silence watch,
- * the READING/SAVING flashes, the packet pipeline and the datalog recorder (this folder).
+ * Inside: the serial side (PortLine: the port ComPort1, its assembler ComDataPacket1, the frame
+ * synchronisation, the port list and the device watch), the silence watch, the READING/SAVING
+ * flashes, the packet pipeline and the datalog recorder (this folder).
  * Nothing here asks its listeners for anything.
  */
 
@@ -32,18 +32,14 @@
 #include <string_view>
 #include <vector>
 
-#include "link/com_data_packet.h"
-#include "link/com_port.h"
-#include "link/frame_sync.h"
 #include "link/net_status.h"
-#include "link/port_discovery.h"
 #include "link/status_record.h"
 #include "monitor/activity_flash.h"
 #include "monitor/datalog_recorder.h"
-#include "monitor/device_watch.h"
 #include "monitor/link_session.h"
 #include "monitor/packet_pipeline.h"
 #include "monitor/packet_source.h"
+#include "monitor/port_line.h"
 #include "monitor/silence_watch.h"
 #include "settings/working_settings.h"
 
@@ -84,7 +80,7 @@ class LinkMonitor : public QObject {
   ~LinkMonitor() override;
 
   bool link_enabled() const { return link_enabled_; }
-  bool accepting() const { return sync_.state().accepting; }
+  bool accepting() const { return line_.sync_state().accepting; }
 
   // Failures reach the user as signals only (link_lost, connect_failed), not as messages:
   // for a link that a Reconnector keeps up, unattended. A device that goes away is then noticed
@@ -118,7 +114,7 @@ class LinkMonitor : public QObject {
   void datalog_settings_changed() { datalog_.start_block(); }
 
   // Where the port list looks for the machine's ports (tests point it at a tree of their own).
-  void set_sysfs_root(const QString& root) { ports_.set_sysfs_root(root); }
+  void set_sysfs_root(const QString& root) { line_.ports().set_sysfs_root(root); }
 
  signals:
   void port_entries_changed(const std::vector<std::string>& entries);  // selects entry 0
@@ -177,20 +173,14 @@ class LinkMonitor : public QObject {
   void device_gone(const QString& path);
 
   WorkingSettings& settings_;
-  TComPort ComPort1_;
-  TComDataPacket ComDataPacket1_;  // destroyed before the port: it detaches from ComPort1
-  FrameSync sync_;
-  PortDiscovery ports_;
+  PortLine line_;
   SilenceWatch silence_;
   ActivityFlash flash_;
   PacketPipeline pipeline_;
   DatalogRecorder datalog_;
-  DeviceWatch device_;
   LinkSession session_;
   bool link_enabled_ = false;
   bool unattended_ = false;
-  bool bytes_seen_ = false;  // since the connect
-  TComLink arrival_watch_;
   int selector_index_ = 0;  // the entry the offline unit selector shows, -1 for none
   struct Watched {
     std::unique_ptr<PacketSource> source;  // set while the link runs on it

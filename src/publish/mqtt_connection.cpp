@@ -33,8 +33,9 @@ std::string error_text(int rc, int saved_errno) {
 }  // namespace
 
 struct MqttConnection::Core {
-  Core(MqttOptions o, Session s, Handlers h)
-      : options(std::move(o)), session(std::move(s)), handlers(std::move(h)) {}
+  Core(MqttOptions o, Session s, Handlers h) : options(std::move(o)), session(std::move(s)) {
+    gate.handlers = std::move(h);
+  }
   ~Core() {
     if (mosq) mosquitto_destroy(mosq);
     if (wake_fd >= 0) ::close(wake_fd);
@@ -47,28 +48,36 @@ struct MqttConnection::Core {
   int wake_fd = -1;  // written by the callers: something to send, or stop
   int done_fd = -1;  // written by the thread as it ends
 
-  // Shared with the callers' thread.
-  std::mutex mutex;
-  bool stopping = false;
-  bool finished = false;
-  std::map<std::string, OutgoingMessage> latest;
-  std::deque<OutgoingMessage> queue;
-  uint64_t dropped = 0;
-
+  // Shared with the callers' thread, under its mutex.
+  struct Shared {
+    std::mutex mutex;
+    bool stopping = false;
+    bool finished = false;
+    std::map<std::string, OutgoingMessage> latest;
+    std::deque<OutgoingMessage> queue;
+    uint64_t dropped = 0;
+  };
   // Handlers run under their own lock, so that stop() can switch them off for good.
-  std::mutex handler_mutex;
-  Handlers handlers;
-  bool handlers_on = true;
-
+  struct HandlerGate {
+    std::mutex mutex;
+    Handlers handlers;
+    bool on = true;
+  };
   // The connection thread's own.
-  bool accepted = false;           // CONNACK with success
-  std::string refused;             // CONNACK with a refusal
-  int offline_mid = -1;            // the "offline" status at stop
-  bool offline_delivered = false;  // its PUBACK came
+  struct Connection {
+    bool accepted = false;           // CONNACK with success
+    std::string refused;             // CONNACK with a refusal
+    int offline_mid = -1;            // the "offline" status at stop
+    bool offline_delivered = false;  // its PUBACK came
+  };
+
+  Shared shared;
+  HandlerGate gate;
+  Connection connection;
 
   bool stop_requested() {
-    std::lock_guard lock(mutex);
-    return stopping;
+    std::lock_guard lock(shared.mutex);
+    return shared.stopping;
   }
 
   void wake() {
@@ -78,8 +87,8 @@ struct MqttConnection::Core {
 
   template <typename F>
   void call(F&& f) {
-    std::lock_guard lock(handler_mutex);
-    if (handlers_on) f(handlers);
+    std::lock_guard lock(gate.mutex);
+    if (gate.on) f(gate.handlers);
   }
 
   // Waits for a stop at most ms; true when stopping. Polls the wake-up descriptor rather than
@@ -105,10 +114,10 @@ struct MqttConnection::Core {
     std::deque<OutgoingMessage> events;
     uint64_t lost = 0;
     {
-      std::lock_guard lock(mutex);
-      states.swap(latest);
-      events.swap(queue);
-      lost = std::exchange(dropped, 0);
+      std::lock_guard lock(shared.mutex);
+      states.swap(shared.latest);
+      events.swap(shared.queue);
+      lost = std::exchange(shared.dropped, 0);
     }
     std::deque<OutgoingMessage> unsent;
     for (auto& [topic, m] : states) {
@@ -122,11 +131,11 @@ struct MqttConnection::Core {
       if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST) unsent.push_back(std::move(m));
     }
     if (!unsent.empty()) {
-      std::lock_guard lock(mutex);
-      queue.insert(queue.begin(), std::make_move_iterator(unsent.begin()),
-                   std::make_move_iterator(unsent.end()));
-      while (queue.size() > options.event_queue_limit) {
-        queue.pop_front();
+      std::lock_guard lock(shared.mutex);
+      shared.queue.insert(shared.queue.begin(), std::make_move_iterator(unsent.begin()),
+                          std::make_move_iterator(unsent.end()));
+      while (shared.queue.size() > options.event_queue_limit) {
+        shared.queue.pop_front();
         ++lost;
       }
     }
@@ -139,14 +148,14 @@ struct MqttConnection::Core {
 
   // Runs one connection until it ends; returns the reason, or an empty string at a stop.
   std::string run_session() {
-    accepted = false;
-    refused.clear();
+    connection.accepted = false;
+    connection.refused.clear();
     for (;;) {
       if (stop_requested()) {
         finish_session();
         return {};
       }
-      if (accepted) drain();
+      if (connection.accepted) drain();
       pollfd fds[2] = {
           {mosquitto_socket(mosq),
            static_cast<short>(POLLIN | (mosquitto_want_write(mosq) ? POLLOUT : 0)), 0},
@@ -160,20 +169,21 @@ struct MqttConnection::Core {
       int rc = mosquitto_loop_read(mosq, 1);
       if (rc == MOSQ_ERR_SUCCESS && mosquitto_want_write(mosq)) rc = mosquitto_loop_write(mosq, 1);
       if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq);
-      if (!refused.empty()) return refused;
+      if (!connection.refused.empty()) return connection.refused;
       if (rc != MOSQ_ERR_SUCCESS) return error_text(rc, errno);
     }
   }
 
   // A clean stop: what is queued, then "offline", then DISCONNECT once the broker has them.
   void finish_session() {
-    if (accepted) {
+    if (connection.accepted) {
       drain();
       if (!session.status_topic.empty()) {
-        offline_delivered = false;
-        mosquitto_publish(mosq, &offline_mid, session.status_topic.c_str(), 7, "offline", 1, true);
+        connection.offline_delivered = false;
+        mosquitto_publish(mosq, &connection.offline_mid, session.status_topic.c_str(), 7, "offline",
+                          1, true);
         const auto deadline = Clock::now() + drain_limit;
-        while (!offline_delivered && Clock::now() < deadline) {
+        while (!connection.offline_delivered && Clock::now() < deadline) {
           if (!pump(deadline)) break;
         }
       }
@@ -210,7 +220,7 @@ struct MqttConnection::Core {
       if (rc == MOSQ_ERR_SUCCESS) {
         reason = run_session();
         if (stop_requested()) break;
-        was_connected = accepted;
+        was_connected = connection.accepted;
         mosquitto_disconnect(mosq);
         if (was_connected) delay = options.reconnect_min_ms;
       } else {
@@ -223,26 +233,26 @@ struct MqttConnection::Core {
       delay = std::min(delay * 2, options.reconnect_max_ms);
     }
     {
-      std::lock_guard lock(mutex);
-      finished = true;
+      std::lock_guard lock(shared.mutex);
+      shared.finished = true;
     }
     const uint64_t one = 1;
     [[maybe_unused]] const auto n = ::write(done_fd, &one, sizeof one);
   }
 
   bool has_finished() {
-    std::lock_guard lock(mutex);
-    return finished;
+    std::lock_guard lock(shared.mutex);
+    return shared.finished;
   }
 
   // libmosquitto's callbacks, on the connection thread.
   static void on_connect(mosquitto*, void* self, int rc) {
     auto* core = static_cast<Core*>(self);
     if (rc != 0) {
-      core->refused = mosquitto_connack_string(rc);
+      core->connection.refused = mosquitto_connack_string(rc);
       return;
     }
-    core->accepted = true;
+    core->connection.accepted = true;
     for (const auto& topic : core->session.subscriptions) {
       mosquitto_subscribe(core->mosq, nullptr, topic.c_str(), core->session.subscription_qos);
     }
@@ -257,7 +267,7 @@ struct MqttConnection::Core {
 
   static void on_publish(mosquitto*, void* self, int mid) {
     auto* core = static_cast<Core*>(self);
-    if (mid == core->offline_mid) core->offline_delivered = true;
+    if (mid == core->connection.offline_mid) core->connection.offline_delivered = true;
   }
 
   static void on_message(mosquitto*, void* self, const mosquitto_message* m) {
@@ -323,10 +333,10 @@ void MqttConnection::stop(std::chrono::milliseconds drain) {
   Core& c = *core_;
   if (!thread_.joinable()) return;  // never started, or stopped already
   {
-    std::lock_guard lock(c.mutex);
-    if (!c.stopping) {
+    std::lock_guard lock(c.shared.mutex);
+    if (!c.shared.stopping) {
       c.drain_limit = drain;
-      c.stopping = true;
+      c.shared.stopping = true;
     }
   }
   c.wake();
@@ -341,8 +351,8 @@ void MqttConnection::stop(std::chrono::milliseconds drain) {
     ::poll(&fd, 1, static_cast<int>(left));
   }
   {
-    std::lock_guard lock(c.handler_mutex);
-    c.handlers_on = false;
+    std::lock_guard lock(c.gate.mutex);
+    c.gate.on = false;
   }
   if (c.has_finished()) {
     thread_.join();
@@ -354,9 +364,9 @@ void MqttConnection::stop(std::chrono::milliseconds drain) {
 void MqttConnection::post_latest(OutgoingMessage message) {
   Core& c = *core_;
   {
-    std::lock_guard lock(c.mutex);
+    std::lock_guard lock(c.shared.mutex);
     std::string topic = message.topic;
-    c.latest.insert_or_assign(std::move(topic), std::move(message));
+    c.shared.latest.insert_or_assign(std::move(topic), std::move(message));
   }
   if (c.wake_fd >= 0) c.wake();
 }
@@ -364,11 +374,11 @@ void MqttConnection::post_latest(OutgoingMessage message) {
 void MqttConnection::post(OutgoingMessage message) {
   Core& c = *core_;
   {
-    std::lock_guard lock(c.mutex);
-    c.queue.push_back(std::move(message));
-    while (c.queue.size() > c.options.event_queue_limit) {
-      c.queue.pop_front();
-      ++c.dropped;
+    std::lock_guard lock(c.shared.mutex);
+    c.shared.queue.push_back(std::move(message));
+    while (c.shared.queue.size() > c.options.event_queue_limit) {
+      c.shared.queue.pop_front();
+      ++c.shared.dropped;
     }
   }
   if (c.wake_fd >= 0) c.wake();
