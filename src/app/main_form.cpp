@@ -74,9 +74,9 @@ TMainForm::TMainForm(QWidget* parent)
   PreferencesStore store;
   if (store.first_start()) store.reset();
   store.load(preferences_);
-  settings_damaged_ = store.damaged();
+  stored_.damaged = store.damaged();
 
-  settings_changed_ = false;
+  stored_.changed = false;
   Go_Offline();
 
   Simple_ButtonClick();
@@ -93,7 +93,7 @@ TMainForm::TMainForm(QWidget* parent)
 
   apply_start_preferences();
 
-  if (settings_damaged_) {
+  if (stored_.damaged) {
     QTimer::singleShot(0, this, &TMainForm::report_damaged_settings);
   }
 }
@@ -180,23 +180,23 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::FormClose() {
   Go_Offline();
-  if (settings_.show_prompt && settings_changed_) {
+  if (settings_.show_prompt && stored_.changed) {
     run_program_settings(this, settings_, colors_.background);
   }
   save_preferences();
 }
 
 void TMainForm::set_run_datalog_folder(const QString& folder) {
-  stored_file_name_ = settings_.FileName;
+  file_name_.stored = settings_.FileName;
   settings_.FileName =
       in_datalog_folder(settings_.FileName, QFile::encodeName(folder).toStdString());
-  run_file_name_ = settings_.FileName;
+  file_name_.run = settings_.FileName;
 }
 
 void TMainForm::save_preferences() {
   WorkingSettings saved = settings_;
-  if (!run_file_name_.empty() && saved.FileName == run_file_name_) {
-    saved.FileName = stored_file_name_;
+  if (!file_name_.run.empty() && saved.FileName == file_name_.run) {
+    saved.FileName = file_name_.stored;
   }
   WindowLook look;
   store_colors(look, colors_);
@@ -247,10 +247,10 @@ void TMainForm::unit_PClick() {}
 
 // Every displayed packet comes here; captions and rows only change with the unit.
 void TMainForm::apply_variant_labels() {
-  if (unit_variant() != labelled_variant_) {
+  if (unit_variant() != shown_.labelled_variant) {
     pages_->apply_variant_labels(unit_variant());
     name_value_fields();
-    labelled_variant_ = unit_variant();
+    shown_.labelled_variant = unit_variant();
   }
   update_system_panels();
 }
@@ -263,7 +263,7 @@ void TMainForm::update_system_panels() {
 void TMainForm::set_base_captions() {
   pages_->set_base_captions();
   name_value_fields();
-  labelled_variant_ = no_variant_labelled;
+  shown_.labelled_variant = no_variant_labelled;
 }
 
 // A screen reader reads a value field by its row's caption, "GF Trip Time (s): 0.1".

@@ -94,7 +94,7 @@ class TMainForm : public QMainWindow {
   // The unit whose captions the pages show.
   int unit_variant() const { return record_.unit_variant; }
   bool model_flag() const { return record_.model_flag; }
-  bool settings_changed() const { return settings_changed_; }
+  bool settings_changed() const { return stored_.changed; }
   // This run's datalog folder instead of the stored one; the stored name is saved at exit
   // unless the user chooses another meanwhile.
   void set_run_datalog_folder(const QString& folder);
@@ -169,16 +169,25 @@ class TMainForm : public QMainWindow {
   WorkingSettings settings_;
   PreferencesRecord preferences_;
   ColorScheme colors_;
-  bool values_shown_ = false;  // the pages show a packet's values, not "-----"
   static constexpr int no_variant_labelled = -1;
-  int labelled_variant_ = no_variant_labelled;  // whose captions and rows the pages show
-  bool settings_damaged_ = false;
-  bool settings_changed_ = false;  // asked about at exit when show_prompt is set
-  StatusRecord record_;            // the last packet accepted, with the unit shown
-  StatusRecord shown_record_;      // the latest packet to show, drawn when the pacer says
-  int32_t shown_count_ = 0;
-  std::string stored_file_name_;   // with a run's datalog folder: the name to save at exit
-  std::string run_file_name_;
+  // What the pages show.
+  struct Shown {
+    bool values = false;                         // a packet's values, not "-----"
+    int labelled_variant = no_variant_labelled;  // whose captions and rows
+    StatusRecord record;                         // the latest packet, drawn when the pacer says
+    int32_t count = 0;
+  } shown_;
+  // The stored settings file as this run found it.
+  struct SettingsState {
+    bool damaged = false;
+    bool changed = false;  // asked about at exit when show_prompt is set
+  } stored_;
+  // With a run's own datalog folder (--log-dir): the name to save at exit instead.
+  struct RunFileName {
+    std::string stored;
+    std::string run;
+  } file_name_;
+  StatusRecord record_;  // the last packet accepted, with the unit shown
 
   std::unique_ptr<WindowFrame> frame_;
   std::unique_ptr<PageSet> pages_;

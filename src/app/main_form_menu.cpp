@@ -72,7 +72,7 @@ void TMainForm::build_menu() {
 
 void TMainForm::Change_Datalog_Settings() {
   if (run_datalog_settings(this, settings_, colors_.background)) {
-    settings_changed_ = true;
+    stored_.changed = true;
     link_->datalog_settings_changed();
   }
   show_datalog_state();
@@ -81,7 +81,7 @@ void TMainForm::Change_Datalog_Settings() {
 
 void TMainForm::EFCTRating1Click() {
   if (!run_efct_dialog(this, settings_, unit_variant(), model_flag(), colors_)) return;
-  settings_changed_ = true;
+  stored_.changed = true;
   settings_.ct_selected = true;
   update_system_panels();
   refresh_metered_values();
@@ -91,7 +91,7 @@ void TMainForm::VoltageSetting1Click() {
   if (!run_voltage_dialog(this, settings_, unit_variant(), model_flag(), colors_.background)) {
     return;
   }
-  settings_changed_ = true;
+  stored_.changed = true;
   settings_.voltage_selected = true;
   update_system_panels();
   refresh_metered_values();

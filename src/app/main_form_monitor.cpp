@@ -48,7 +48,7 @@ void TMainForm::connect_monitor() {
   connect(link, &LinkMonitor::status_panels_enabled_changed, this,
           &TMainForm::set_status_panels_enabled);
   connect(link, &LinkMonitor::message_raised, this, &TMainForm::show_message);
-  connect(link, &LinkMonitor::settings_changed, this, [this] { settings_changed_ = true; });
+  connect(link, &LinkMonitor::settings_changed, this, [this] { stored_.changed = true; });
   connect(link, &LinkMonitor::datalog_failed, this, &TMainForm::show_datalog_failure);
   connect(link, &LinkMonitor::datalog_recovered, this, &TMainForm::show_datalog_state);
   connect(link, &LinkMonitor::hint_changed, Status_P, &StatusBar::set_link_hint);
@@ -131,23 +131,23 @@ void TMainForm::accept_packet(const AcceptedPacket& packet) {
 
 void TMainForm::refresh_pages(const StatusRecord& record, int32_t packet_count) {
   record_ = record;
-  shown_record_ = record;
-  shown_count_ = packet_count;
+  shown_.record = record;
+  shown_.count = packet_count;
   page_pacer_->request();
 }
 
 void TMainForm::render_pages() {
   apply_variant_labels();
-  pages_->write_values(shown_record_, settings_);
-  pages_->set_version_text(shown_record_.firmware_version);
-  pages_->set_packet_count(shown_count_);
-  values_shown_ = true;
+  pages_->write_values(shown_.record, settings_);
+  pages_->set_version_text(shown_.record.firmware_version);
+  pages_->set_packet_count(shown_.count);
+  shown_.values = true;
 }
 
 void TMainForm::clear_display() {
   page_pacer_->cancel();
   pages_->clear_display();
-  values_shown_ = false;
+  shown_.values = false;
 }
 
 void TMainForm::set_status_panels_enabled(bool enabled) {
@@ -179,8 +179,8 @@ void TMainForm::show_datalog_failure(const QString& reason) {
 // The system parameter dialogs change what the two metered rows show; values on display are
 // rewritten at once instead of waiting for the next packet.
 void TMainForm::refresh_metered_values() {
-  convert_record(shown_record_, settings_);  // a drawing still due shows the new values too
-  if (!values_shown_) return;
+  convert_record(shown_.record, settings_);  // a drawing still due shows the new values too
+  if (!shown_.values) return;
   convert_record(record_, settings_);
   pages_->write_values(record_, settings_);
 }
