@@ -37,9 +37,7 @@ TRemoteWatchF::TRemoteWatchF(QWidget* owner, WorkingSettings& settings, const QC
       error_L(new QLabel(this)),
       OKButton(new QPushButton(QStringLiteral("OK"), this)),
       CancelButton(new QPushButton(QStringLiteral("Cancel"), this)) {
-  setObjectName(QStringLiteral("RemoteWatchF"));
-  setWindowTitle(QStringLiteral("Watch Remote Relay"));
-  set_background_color(this, background);
+  dress_dialog(this, "RemoteWatchF", QStringLiteral("Watch Remote Relay"), background);
 
   set_object_names({{url_E, "url_E"},
                     {topic_E, "topic_E"},

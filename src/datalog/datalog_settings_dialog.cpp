@@ -122,9 +122,7 @@ TDatalog_SettingsF::TDatalog_SettingsF(QWidget* owner, WorkingSettings& settings
       Datalog_GB(new QGroupBox(QStringLiteral("Datalog Choices"), this)),
       OK_B(new QPushButton(QStringLiteral("OK"), this)),
       Cancel_B(new QPushButton(QStringLiteral("Cancel"), this)) {
-  setObjectName(QStringLiteral("Datalog_SettingsF"));
-  setWindowTitle(QStringLiteral("Datalog Settings"));
-  set_background_color(this, background);
+  dress_dialog(this, "Datalog_SettingsF", QStringLiteral("Datalog Settings"), background);
 
   set_object_names({{Datalog_Enable, "Datalog_Enable"},
                     {Label1, "Label1"},

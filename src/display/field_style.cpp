@@ -16,6 +16,13 @@ void set_background_color(QWidget* widget, const QColor& color) {
   widget->setAutoFillBackground(true);
 }
 
+void dress_dialog(QWidget* dialog, const char* name, const QString& title,
+                  const QColor& background) {
+  dialog->setObjectName(QLatin1String(name));
+  dialog->setWindowTitle(title);
+  set_background_color(dialog, background);
+}
+
 void set_combo_background_color(QWidget* combo, const QColor& color) {
   set_widget_colors(combo, color, readable_text_on(color));
 }

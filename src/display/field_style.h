@@ -15,6 +15,9 @@ namespace hxt {
 // background alone gets black or white text, whichever reads better on it, so that a dark
 // desktop theme's light text never lands on the program's light colours.
 void set_background_color(QWidget* widget, const QColor& color);
+// A dialog's object name, caption and background, set as every dialog of the program sets them.
+void dress_dialog(QWidget* dialog, const char* name, const QString& title,
+                  const QColor& background);
 // A combo box paints its face and its list in other palette roles than a label.
 void set_combo_background_color(QWidget* combo, const QColor& color);
 // A field or panel filled with the background and written in the text colour.

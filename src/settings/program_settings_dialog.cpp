@@ -24,9 +24,7 @@ TSettings_F::TSettings_F(QWidget* owner, WorkingSettings& settings, const QColor
           QStringLiteral("&Reconnect automatically after a communications loss"), this)),
       trip_notification_CB(
           new QCheckBox(QStringLiteral("Show a desktop notification for each new trip"), this)) {
-  setObjectName(QStringLiteral("Settings_F"));
-  setWindowTitle(QStringLiteral("Program Settings"));
-  set_background_color(this, background);
+  dress_dialog(this, "Settings_F", QStringLiteral("Program Settings"), background);
 
   set_object_names({{save_RB, "save_RB"},
                     {defaults_RB, "defaults_RB"},

@@ -40,9 +40,7 @@ TVoltageF::TVoltageF(QWidget* owner, WorkingSettings& settings, int32_t unit_var
       voltage_buttons_(new QButtonGroup(this)),
       OKButton(new QPushButton(QStringLiteral("OK"), this)),
       CancelButton(new QPushButton(QStringLiteral("Cancel"), this)) {
-  setObjectName(QStringLiteral("VoltageF"));
-  setWindowTitle(QStringLiteral("Voltage Settings"));
-  set_background_color(this, background);
+  dress_dialog(this, "VoltageF", QStringLiteral("Voltage Settings"), background);
 
   set_object_names({{select_L, "select_L"},
                     {voltage_RG, "voltage_RG"},
