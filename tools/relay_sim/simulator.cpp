@@ -52,7 +52,8 @@ void run_simulator(const Options& options, Output& output, SendStats& stats) {
     const int64_t due = rhythm.start(now_ns());
 
     const SendResult result = tx.send(slot.bytes, due + period, due);
-    rhythm.ended(now_ns());
+    // Through a latency timer the last chunk goes out up to a tick after its bytes' line time.
+    rhythm.ended(now_ns() - options.chunk_ms * int64_t{1'000'000});
     stats.bytes_written = tx.bytes_written();
     if (slot.cut) {
       if (result != SendResult::dropped) ++stats.cut_packets;
