@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,24 +10,24 @@
 
 namespace hxt::test {
 
-// Starts a program (looked up on PATH) with fork and exec, its output going to output_file (or
-// nowhere). Plain fork rather than QProcess: ThreadSanitizer follows a fork, not Qt's clone.
+// Starts a program (looked up on PATH), its output going to output_file (or nowhere); the
+// process id, or -1. posix_spawn rather than fork: the child runs no code of this process
+// before exec, so a lock another thread held at the fork (ThreadSanitizer's own, say) cannot
+// stop it. Nor QProcess, whose start-up ThreadSanitizer does not follow.
 inline pid_t spawn(const std::vector<std::string>& command, const std::string& output_file = {}) {
   std::vector<char*> argv;
   for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
   argv.push_back(nullptr);
   const char* output = output_file.empty() ? "/dev/null" : output_file.c_str();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(output, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) {
-      ::dup2(fd, STDOUT_FILENO);
-      ::dup2(fd, STDERR_FILENO);
-    }
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return pid;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return error == 0 ? pid : -1;
 }
 
 // Runs a program to its end; its exit status, or -1.
