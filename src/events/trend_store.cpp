@@ -66,7 +66,7 @@ void TrendStore::append(const TrendSample& sample) {
   ++appended_;
 
   raw_.push_back(s);
-  while (raw_.front().time_ms < newest_ - raw_keep_ms) {
+  while (raw_.size() > raw_keep_samples || raw_.front().time_ms < newest_ - raw_keep_ms) {
     raw_.pop_front();
     raw_trimmed_ = true;
   }

@@ -64,6 +64,9 @@ class TrendStore {
     int64_t keep_ms;  // 0: kept for as long as the store lives
   };
   static constexpr int64_t raw_keep_ms = 2 * 3600 * 1000;
+  // Two hours at the relay's four packets a second: a faster stream keeps its raw samples for
+  // less time, so that memory does not grow with the rate; the 1 s level covers the rest.
+  static constexpr std::size_t raw_keep_samples = 2 * 3600 * 4;
   static constexpr std::array<Level, 4> levels = {{
       {1000, 24LL * 3600 * 1000},
       {10 * 1000, 7LL * 24 * 3600 * 1000},

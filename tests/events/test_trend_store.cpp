@@ -140,6 +140,33 @@ TEST(TrendStore, SizeStaysBoundedAndTheWholeHistoryIsStillCounted) {
   EXPECT_EQ(counted, samples.size());
 }
 
+TEST(TrendStore, AFastStreamKeepsNoMoreRawSamplesThanTheRelaysRateAndTheRestInBuckets) {
+  // 80 samples a second for two hours: as many raw samples as four a second would leave.
+  const std::vector<TrendSample> samples = make_samples(2 * hour_ms, 12, 5);
+  TrendStore store;
+  std::size_t bytes_after_ten_minutes = 0;
+  for (const TrendSample& s : samples) {
+    store.append(s);
+    if (bytes_after_ten_minutes == 0 && s.time_ms >= start_ms + 10 * 60 * 1000) {
+      bytes_after_ten_minutes = store.memory_bytes();
+    }
+  }
+  // From then on only the 1 s level grows, and by far less than the raw samples would.
+  const std::size_t raw_for_the_rest = (samples.size() * 11 / 12) * sizeof(TrendSample);
+  EXPECT_LT(store.memory_bytes() - bytes_after_ten_minutes, raw_for_the_rest / 5);
+
+  const int64_t end = samples.back().time_ms;
+  const TrendView latest = store.query(end - 60 * 1000, end, 100000);
+  EXPECT_EQ(latest.width_ms, 0) << "the latest minute is still raw";
+  const TrendView first = store.query(start_ms, start_ms + 60 * 1000, 100000);
+  EXPECT_EQ(first.width_ms, 1000) << "the first minute comes from the 1 s level";
+  uint32_t counted = 0;
+  for (const TrendPoint& p : store.query(store.oldest_time(), end, 2000).points) {
+    counted += p.count;
+  }
+  EXPECT_EQ(counted, samples.size());
+}
+
 TEST(TrendStore, AClockSetBackKeepsTheStoreInOrder) {
   TrendStore store;
   store.append({start_ms + 10'000, {1, 1, 1, 1, 1}});
