@@ -15,6 +15,7 @@
 #include "app/remote_watch.h"
 #include "app/value_field_accessible.h"
 #include "app/window_frame.h"
+#include "app/window_reconnect.h"
 #include "app/window_shortcuts.h"
 #include "controls/message_box.h"
 #include "display/color_panel.h"
@@ -29,7 +30,6 @@
 #include "display/value_tables.h"
 #include "link/port_entry.h"
 #include "monitor/link_monitor.h"
-#include "monitor/reconnector.h"
 #include "settings/preferences_store.h"
 #include "settings/program_settings_dialog.h"
 
@@ -52,7 +52,8 @@ TMainForm::TMainForm(QWidget* parent)
   Status_P = new StatusBar(Client_P);
   pages_ = std::make_unique<PageSet>(*Main_Panel, *Detail_Panel, *Status_P);
   link_ = std::make_unique<LinkMonitor>(settings_);
-  reconnector_ = std::make_unique<Reconnector>(*link_);
+  reconnect_ =
+      std::make_unique<WindowReconnect>(*link_, settings_, *Status_P, *Main_Panel->Comm_Button);
   // Ten drawings a second at most: a relay's four packets a second each show at once, while
   // a fast stream repainted per packet would cost more than all the rest of its handling.
   page_pacer_ = std::make_unique<RefreshPacer>([this] { render_pages(); },
@@ -62,8 +63,8 @@ TMainForm::TMainForm(QWidget* parent)
   new WindowShortcuts(*this);  // a child of the window
   connect_controls();
   connect_monitor();
-  remote_watch_ = std::make_unique<RemoteWatch>(*this, *File1, Exit1, *link_, *reconnector_,
-                                                settings_, colors_, *Status_P);
+  remote_watch_ = std::make_unique<RemoteWatch>(
+      *this, *File1, Exit1, *link_, reconnect_->reconnector(), settings_, colors_, *Status_P);
 
   // Creation order: the port search shows until the first list is built, the preferences are
   // read, the link is offline, the Main page is up with its start-up captions and colours,
@@ -100,7 +101,7 @@ TMainForm::TMainForm(QWidget* parent)
 
 // The port closes while the window it reports to is still whole.
 TMainForm::~TMainForm() {
-  reconnector_.reset();
+  reconnect_.reset();
   link_.reset();
 }
 

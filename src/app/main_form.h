@@ -49,7 +49,7 @@ namespace hxt {
 class DetailsPage;
 class LinkMonitor;
 class WindowFrame;
-class Reconnector;
+class WindowReconnect;
 class RemoteWatch;
 struct AcceptedPacket;
 struct MonitorMessage;
@@ -192,7 +192,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<WindowFrame> frame_;
   std::unique_ptr<PageSet> pages_;
   std::unique_ptr<LinkMonitor> link_;
-  std::unique_ptr<Reconnector> reconnector_;
+  std::unique_ptr<WindowReconnect> reconnect_;
   std::unique_ptr<RefreshPacer> page_pacer_;
   std::unique_ptr<RemoteWatch> remote_watch_;  // File > Watch Remote Relay
 

@@ -7,6 +7,8 @@
 #include <QPushButton>
 
 #include "app/main_form.h"
+#include "app/window_reconnect.h"
+#include "app/window_reconnect.h"
 #include "controls/message_box.h"
 #include "display/main_page.h"
 #include "display/panel_button.h"
@@ -15,7 +17,6 @@
 #include "display/status_bar.h"
 #include "display/value_tables.h"
 #include "monitor/link_monitor.h"
-#include "monitor/reconnector.h"
 
 namespace hxt {
 
@@ -52,20 +53,6 @@ void TMainForm::connect_monitor() {
   connect(link, &LinkMonitor::datalog_failed, this, &TMainForm::show_datalog_failure);
   connect(link, &LinkMonitor::datalog_recovered, this, &TMainForm::show_datalog_state);
   connect(link, &LinkMonitor::hint_changed, Status_P, &StatusBar::set_link_hint);
-  // Without a box (reconnecting by itself), what went wrong stays on the indicator.
-  connect(link, &LinkMonitor::link_lost, this, [this](const QString& reason) {
-    if (settings_.auto_reconnect) {
-      Status_P->set_link_hint(tr("Communications lost (%1); reconnecting").arg(reason));
-    }
-  });
-  connect(link, &LinkMonitor::connect_failed, this, [this](const QString& reason) {
-    if (settings_.auto_reconnect) {
-      Status_P->set_link_hint(QString(reason).replace('\n', ' ') + tr("; trying again"));
-    }
-  });
-  connect(link, &LinkMonitor::net_status_changed, this, [this](NetStatus status) {
-    if (status == NetStatus::Online && settings_.auto_reconnect) Status_P->set_link_hint({});
-  });
 }
 
 bool TMainForm::link_in_step() const {
@@ -73,18 +60,12 @@ bool TMainForm::link_in_step() const {
 }
 
 void TMainForm::Comm_ButtonClick() {
-  if (settings_.auto_reconnect && !link_->link_enabled()) {
-    reconnector_->keep_up(port_text());
-  } else {
-    reconnector_->stop();
-    link_->Comm_ButtonClick(port_text());
-  }
+  if (!reconnect_->click(port_text())) link_->Comm_ButtonClick(port_text());
   settings_.port = chosen_port_setting(Main_Panel->comport_CB);
 }
 
 void TMainForm::apply_reconnect_setting() {
-  link_->set_unattended(settings_.auto_reconnect);
-  if (!settings_.auto_reconnect) reconnector_->stop();
+  reconnect_->apply_setting();
 }
 
 void TMainForm::comport_CBChange() {

@@ -27,15 +27,20 @@ class Reconnector : public QObject {
   // The user disconnected, or the program stops: no more attempts.
   void stop();
   bool active() const { return active_; }
+  // Between a loss and the next attempt.
+  bool waiting() const { return active_ && timer_.isActive(); }
   int next_delay_ms() const { return delay_ms_; }
 
  signals:
   // Before each attempt after the first, with the delay that was waited.
   void retrying(const QString& port, int waited_ms);
+  // A wait for the next attempt began (true) or ended (false).
+  void waiting_changed(bool waiting);
 
  private:
   void lost();
   void attempt();
+  void stop_waiting();
 
   LinkMonitor& monitor_;
   QTimer timer_;

@@ -2,8 +2,8 @@
 // serial layer and the real datalog. The simulator encodes its packets with its own code, so
 // what the pages show checks the program's decoding and tables from outside.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -119,6 +119,32 @@ bool shown(TMainForm& w, const char* name) {
   return widget != nullptr && !widget->isHidden();
 }
 
+// A relay behind an adapter that can be unplugged: socat's pseudo-terminal pair, the simulator
+// on one end at 20 packets a second.
+struct UnpluggableRelay {
+  UnpluggableRelay() : relay(dir.path() + "/relay"), simdev(dir.path() + "/simdev") {}
+  ~UnpluggableRelay() { unplug(); }
+  void plug_in() {
+    socat.start("socat",
+                {"pty,link=" + relay + ",raw,echo=0", "pty,link=" + simdev + ",raw,echo=0"});
+    ASSERT_TRUE(socat.waitForStarted());
+    ASSERT_TRUE(wait_until([&] { return QFile::exists(relay) && QFile::exists(simdev); }));
+    sim.start(QCoreApplication::applicationDirPath() + "/hxt8120-relay-sim",
+              {"--device", simdev, "--rate", "20"});
+    ASSERT_TRUE(sim.waitForStarted());
+  }
+  void unplug() {
+    sim.kill();
+    sim.waitForFinished();
+    socat.terminate();
+    socat.waitForFinished();
+  }
+  QTemporaryDir dir;
+  const QString relay;
+  const QString simdev;
+  QProcess socat, sim;
+};
+
 class MonitorTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -152,6 +178,15 @@ class MonitorTest : public testing::Test {
   int64_t shown_index() { return text_of(*window_, "detail_recordhead_E").toLongLong(); }
 
   bool displaying() { return !window_->Status_P->version_P->text().isEmpty(); }
+  // Connected to the adapter's relay, packets shown, with the automatic reconnect on.
+  void show_with_automatic_reconnect(UnpluggableRelay& adapter) {
+    ASSERT_TRUE(adapter.dir.isValid());
+    window_->working_settings().auto_reconnect = true;
+    window_->apply_reconnect_setting();
+    adapter.plug_in();
+    connect_to(adapter.relay);
+    ASSERT_TRUE(wait_until([this] { return displaying(); }));
+  }
 
   std::unique_ptr<TMainForm> window_;
 };
@@ -676,9 +711,8 @@ TEST_F(MonitorTest, NoiseOnTheLineKeepsTheWindowAnsweringAndTheLinkComesBack) {
   since_tick.start();
   qint64 longest_gap_ms = 0;
   QTimer heartbeat;
-  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-    longest_gap_ms = std::max(longest_gap_ms, since_tick.restart());
-  });
+  QObject::connect(&heartbeat, &QTimer::timeout,
+                   [&] { longest_gap_ms = std::max(longest_gap_ms, since_tick.restart()); });
   heartbeat.start(20);
   const bool over = wait_until([&] { return noise_over.load(); }, (noise_seconds + 60) * 1000);
   const bool last_shown = wait_until([&] { return shown_index() == last_clean; }, 10000);
@@ -809,46 +843,42 @@ TEST_F(MonitorTest, PortHeldByAnotherProgramCannotBeOpened) {
 // "Reconnect automatically": an adapter unplugged (socat's pair, standing for it, ended) shows in
 // the status bar instead of a box, and the link comes back by itself when the adapter does.
 TEST_F(MonitorTest, WithAutomaticReconnectAnUnpluggedAdapterComesBackWithoutABox) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString relay = dir.path() + "/relay";
-  const QString simdev = dir.path() + "/simdev";
-  QProcess socat, sim;
-  const auto plug_in = [&] {
-    socat.start("socat",
-                {"pty,link=" + relay + ",raw,echo=0", "pty,link=" + simdev + ",raw,echo=0"});
-    ASSERT_TRUE(socat.waitForStarted());
-    ASSERT_TRUE(wait_until([&] { return QFile::exists(relay) && QFile::exists(simdev); }));
-    sim.start(QCoreApplication::applicationDirPath() + "/hxt8120-relay-sim",
-              {"--device", simdev, "--rate", "20"});
-    ASSERT_TRUE(sim.waitForStarted());
-  };
-  window_->working_settings().auto_reconnect = true;
-  window_->apply_reconnect_setting();
-  plug_in();
-  connect_to(relay);
-  ASSERT_TRUE(wait_until([this] { return displaying(); }));
-
-  sim.kill();
-  sim.waitForFinished();
-  socat.terminate();
-  socat.waitForFinished();
+  UnpluggableRelay adapter;
+  ASSERT_NO_FATAL_FAILURE(show_with_automatic_reconnect(adapter));
+  adapter.unplug();
   PanelButton* netstatus = window_->Status_P->netstatus_P;
   ASSERT_TRUE(wait_until([&] { return netstatus->text() != "ONLINE"; }));
   ASSERT_TRUE(wait_until([&] { return netstatus->toolTip().contains("reconnecting"); }));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
   window_->Status_P->version_P->clear();
-  plug_in();
+  adapter.plug_in();
   EXPECT_TRUE(wait_until([&] { return netstatus->text() == "ONLINE" && displaying(); }));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_TRUE(netstatus->toolTip().isEmpty());
   window_->Comm_ButtonClick();
   EXPECT_FALSE(MainFormPeer(*window_).link().link_enabled());
-  sim.kill();
-  sim.waitForFinished();
-  socat.terminate();
-  socat.waitForFinished();
+}
+
+TEST_F(MonitorTest, WhileTheReconnectWaitsTheButtonReadsDisableAndStopsIt) {
+  UnpluggableRelay adapter;
+  ASSERT_NO_FATAL_FAILURE(show_with_automatic_reconnect(adapter));
+  adapter.unplug();
+  QPushButton* button = window_->Main_Panel->Comm_Button;
+  PanelButton* netstatus = window_->Status_P->netstatus_P;
+  ASSERT_TRUE(wait_until([&] { return netstatus->toolTip().contains("reconnecting"); }));
+  EXPECT_TRUE(wait_until([&] { return button->text() == "Disable"; }))
+      << "the program still keeps the link up";
+
+  window_->Comm_ButtonClick();
+  EXPECT_EQ(button->text(), "Enable");
+  EXPECT_TRUE(netstatus->toolTip().isEmpty());
+  // The adapter comes back, and nothing reconnects to it: the first retry was due after 1 s.
+  adapter.plug_in();
+  QTest::qWait(3000);
+  EXPECT_FALSE(MainFormPeer(*window_).link().link_enabled());
+  EXPECT_NE(netstatus->text(), "ONLINE");
+  EXPECT_EQ(button->text(), "Enable");
 }
 
 }  // namespace
