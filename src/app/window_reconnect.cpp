@@ -27,9 +27,9 @@ WindowReconnect::WindowReconnect(LinkMonitor& link, const WorkingSettings& setti
   });
   // Queued: the link going offline sets "Enable" after the wait has begun.
   connect(
-      &reconnector_, &Reconnector::waiting_changed, this,
-      [this](bool waiting) {
-        if (waiting && reconnector_.waiting()) button_.setText(QStringLiteral("Disable"));
+      &reconnector_, &Reconnector::wait_started, this,
+      [this] {
+        if (reconnector_.waiting()) button_.setText(QStringLiteral("Disable"));
       },
       Qt::QueuedConnection);
 }

@@ -86,8 +86,6 @@ class LineTrack {
     }
     return since_;
   }
-  uint64_t offset() const { return offset_; }
-  Clock::time_point since() const { return since_; }
   Clock::time_point last_pause() const { return last_pause_; }
 
   // A pause at offset; the stretch since the pause before it is a burst.

@@ -20,29 +20,22 @@ void Reconnector::keep_up(const std::string& port_entry) {
   port_entry_ = port_entry;
   active_ = true;
   delay_ms_ = reconnect_first_ms;
-  stop_waiting();
+  timer_.stop();
   if (!monitor_.link_enabled()) monitor_.connect_port(port_entry_);
 }
 
 void Reconnector::stop() {
   active_ = false;
-  stop_waiting();
-}
-
-void Reconnector::stop_waiting() {
-  if (!timer_.isActive()) return;
   timer_.stop();
-  emit waiting_changed(false);
 }
 
 void Reconnector::lost() {
   if (!active_ || timer_.isActive()) return;
   timer_.start(delay_ms_);
-  emit waiting_changed(true);
+  emit wait_started();
 }
 
 void Reconnector::attempt() {
-  emit waiting_changed(false);
   if (!active_ || monitor_.link_enabled()) return;
   emit retrying(QString::fromStdString(port_entry_), delay_ms_);
   delay_ms_ = std::min(delay_ms_ * 2, reconnect_longest_ms);

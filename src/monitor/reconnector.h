@@ -34,13 +34,12 @@ class Reconnector : public QObject {
  signals:
   // Before each attempt after the first, with the delay that was waited.
   void retrying(const QString& port, int waited_ms);
-  // A wait for the next attempt began (true) or ended (false).
-  void waiting_changed(bool waiting);
+  // A wait for the next attempt began.
+  void wait_started();
 
  private:
   void lost();
   void attempt();
-  void stop_waiting();
 
   LinkMonitor& monitor_;
   QTimer timer_;

@@ -18,7 +18,6 @@ class Rhythm {
   int64_t start(int64_t now_ns);
   // Its last byte went out at now.
   void ended(int64_t now_ns);
-  int64_t period() const { return period_; }
 
  private:
   int64_t period_;
