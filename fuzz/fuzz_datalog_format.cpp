@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "datalog/datalog_format.h"
+#include "datalog/sample_record.h"
 #include "display/value_tables.h"
 #include "fuzz_input.h"
 #include "link/status_record.h"
@@ -140,14 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   hxt::fuzz::FuzzInput in(data, size);
   const uint8_t selection = in.byte();
   const uint8_t selector = in.byte();
-  WorkingSettings s;
-  s.save_main = selection & 0x01;
-  s.save_network = selection & 0x02;
-  s.save_tripstat = selection & 0x04;
-  s.save_setpointstat = selection & 0x08;
-  s.save_portA = selection & 0x10;
-  s.save_portG = selection & 0x20;
-  s.save_portH = selection & 0x40;
+  WorkingSettings s = hxt::test::settings_with_groups(selection & 0x7F);
   const Groups groups{s.save_main, s.save_network, __builtin_popcount((selection >> 2) & 0x1F)};
 
   LocalDateTime t;

@@ -21,6 +21,23 @@ bool same(float a, float b) {
 
 // Random walk samples every period_ms with some jitter; the amperes channel has no numbers in
 // the first half, as before a CT is chosen.
+// Appends every sample; answers the store's memory once the first sample at or after at_ms is in.
+std::size_t append_all(TrendStore& store, const std::vector<TrendSample>& samples, int64_t at_ms) {
+  std::size_t bytes_then = 0;
+  for (const TrendSample& s : samples) {
+    store.append(s);
+    if (bytes_then == 0 && s.time_ms >= at_ms) bytes_then = store.memory_bytes();
+  }
+  return bytes_then;
+}
+
+// How many samples the points of a view stand for.
+uint32_t counted_in(const TrendView& view) {
+  uint32_t counted = 0;
+  for (const TrendPoint& p : view.points) counted += p.count;
+  return counted;
+}
+
 std::vector<TrendSample> make_samples(int64_t duration_ms, int64_t period_ms, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> step(-3, 3);
@@ -81,9 +98,7 @@ void expect_exact(const TrendView& view, const std::vector<TrendSample>& samples
       std::lower_bound(samples.begin(), samples.end(), floor_to(from, view.width_ms), by_time);
   const auto last = std::lower_bound(samples.begin(), samples.end(),
                                      floor_to(to, view.width_ms) + view.width_ms, by_time);
-  uint32_t counted = 0;
-  for (const TrendPoint& p : view.points) counted += p.count;
-  EXPECT_EQ(counted, static_cast<uint32_t>(last - first));
+  EXPECT_EQ(counted_in(view), static_cast<uint32_t>(last - first));
 }
 
 TEST(TrendStore, QueriesAreExactMinMaxEnvelopesOfTheSamples) {
@@ -120,13 +135,7 @@ TEST(TrendStore, SizeStaysBoundedAndTheWholeHistoryIsStillCounted) {
   // One sample a second keeps the test quick; the levels' sizes do not depend on the rate.
   const std::vector<TrendSample> samples = make_samples(31 * day_ms, 1000, 3);
   TrendStore store;
-  std::size_t bytes_at_30_days = 0;
-  for (const TrendSample& s : samples) {
-    store.append(s);
-    if (bytes_at_30_days == 0 && s.time_ms >= start_ms + 30 * day_ms) {
-      bytes_at_30_days = store.memory_bytes();
-    }
-  }
+  const std::size_t bytes_at_30_days = append_all(store, samples, start_ms + 30 * day_ms);
   // Past every level's keeping time only the 10-minute level grows: 144 buckets a day.
   EXPECT_LE(store.memory_bytes(), bytes_at_30_days + 150 * 64);
   EXPECT_LT(store.memory_bytes(), 20u * 1024 * 1024);
@@ -135,22 +144,14 @@ TEST(TrendStore, SizeStaysBoundedAndTheWholeHistoryIsStillCounted) {
 
   const TrendView all = store.query(store.oldest_time(), store.newest_time(), 2000);
   EXPECT_LE(all.points.size(), 2000u);
-  uint32_t counted = 0;
-  for (const TrendPoint& p : all.points) counted += p.count;
-  EXPECT_EQ(counted, samples.size());
+  EXPECT_EQ(counted_in(all), samples.size());
 }
 
 TEST(TrendStore, AFastStreamKeepsNoMoreRawSamplesThanTheRelaysRateAndTheRestInBuckets) {
   // 80 samples a second for two hours: as many raw samples as four a second would leave.
   const std::vector<TrendSample> samples = make_samples(2 * hour_ms, 12, 5);
   TrendStore store;
-  std::size_t bytes_after_ten_minutes = 0;
-  for (const TrendSample& s : samples) {
-    store.append(s);
-    if (bytes_after_ten_minutes == 0 && s.time_ms >= start_ms + 10 * 60 * 1000) {
-      bytes_after_ten_minutes = store.memory_bytes();
-    }
-  }
+  const std::size_t bytes_after_ten_minutes = append_all(store, samples, start_ms + 10 * 60 * 1000);
   // From then on only the 1 s level grows, and by far less than the raw samples would.
   const std::size_t raw_for_the_rest = (samples.size() * 11 / 12) * sizeof(TrendSample);
   EXPECT_LT(store.memory_bytes() - bytes_after_ten_minutes, raw_for_the_rest / 5);
@@ -160,11 +161,7 @@ TEST(TrendStore, AFastStreamKeepsNoMoreRawSamplesThanTheRelaysRateAndTheRestInBu
   EXPECT_EQ(latest.width_ms, 0) << "the latest minute is still raw";
   const TrendView first = store.query(start_ms, start_ms + 60 * 1000, 100000);
   EXPECT_EQ(first.width_ms, 1000) << "the first minute comes from the 1 s level";
-  uint32_t counted = 0;
-  for (const TrendPoint& p : store.query(store.oldest_time(), end, 2000).points) {
-    counted += p.count;
-  }
-  EXPECT_EQ(counted, samples.size());
+  EXPECT_EQ(counted_in(store.query(store.oldest_time(), end, 2000)), samples.size());
 }
 
 TEST(TrendStore, AClockSetBackKeepsTheStoreInOrder) {

@@ -56,19 +56,32 @@ TEST(LineGaps, ADetachedDeviceIsNotTouched) {
   EXPECT_EQ(gaps.taken(), 0u);
 }
 
-// The port's watcher notes where the line paused, in the offsets the reader reaches: also while
-// this thread does not take in what was handed over, and across a purge.
-TEST(ComPortLineGaps, PausesAreNotedWhereTheReaderWillFindThemThoughItIsLate) {
+// A port open on a pseudo-terminal at 38400 baud, with a reader that counts what it is handed.
+class ComPortLineGaps : public testing::Test {
+ protected:
+  void SetUp() override {
+    port.SetPort(QString::fromStdString(pty.path()));
+    port.SetBaudRate(br38400);
+    reader.OnRxBuf = [this](const char*, int count) {
+      received += static_cast<std::size_t>(count);
+    };
+    port.RegisterLink(&reader);
+    port.Open();
+  }
+  void TearDown() override {
+    port.Close();
+    port.UnRegisterLink(&reader);
+  }
+
   PtyPair pty;
   TComPort port;
-  port.SetPort(QString::fromStdString(pty.path()));
-  port.SetBaudRate(br38400);
   std::size_t received = 0;
   TComLink reader;
-  reader.OnRxBuf = [&](const char*, int count) { received += static_cast<std::size_t>(count); };
-  port.RegisterLink(&reader);
-  port.Open();
+};
 
+// The port's watcher notes where the line paused, in the offsets the reader reaches: also while
+// this thread does not take in what was handed over, and across a purge.
+TEST_F(ComPortLineGaps, PausesAreNotedWhereTheReaderWillFindThemThoughItIsLate) {
   pty.write(std::string(10, 'a'));
   ASSERT_TRUE(spin_until([&] { return received == 10; }));
   EXPECT_EQ(port.bytes_taken(), 10u);
@@ -106,24 +119,12 @@ TEST(ComPortLineGaps, PausesAreNotedWhereTheReaderWillFindThemThoughItIsLate) {
   port.Open();
   EXPECT_EQ(port.bytes_taken(), 0u);
   EXPECT_FALSE(port.line_quiet_at(32));
-  port.Close();
-  port.UnRegisterLink(&reader);
 }
 
 // A sender of fixed-size blocks at line speed lets the watcher sleep through each block; a block
 // of another size must still end in a pause of its own. (A sender thread held up by a busy
 // machine may add pauses inside a block, so those are not looked at.)
-TEST(ComPortLineGaps, BlocksAtLineSpeedPauseWhereTheyEndAlsoWhenTheirSizeChanges) {
-  PtyPair pty;
-  TComPort port;
-  port.SetPort(QString::fromStdString(pty.path()));
-  port.SetBaudRate(br38400);
-  std::size_t received = 0;
-  TComLink reader;
-  reader.OnRxBuf = [&](const char*, int count) { received += static_cast<std::size_t>(count); };
-  port.RegisterLink(&reader);
-  port.Open();
-
+TEST_F(ComPortLineGaps, BlocksAtLineSpeedPauseWhereTheyEndAlsoWhenTheirSizeChanges) {
   // 24-byte blocks make the watcher expect 24; then shorter and longer ones. Each pause is
   // longer than the quiet time (about 2.1 ms at 38400 baud).
   struct Block {
@@ -152,8 +153,6 @@ TEST(ComPortLineGaps, BlocksAtLineSpeedPauseWhereTheyEndAlsoWhenTheirSizeChanges
   for (uint64_t end : ends) {
     EXPECT_TRUE(port.line_quiet_at(end)) << "after the block ending at " << end;
   }
-  port.Close();
-  port.UnRegisterLink(&reader);
 }
 
 }  // namespace
