@@ -215,15 +215,16 @@ Settled WatcherState::settle_input(int& queued) {
     look = now + rest;
   }
   for (;;) {
-    const auto left = cap - Clock::now();
-    if (left <= Clock::duration::zero()) return Settled::at_cap;
-    const int woken = nap(std::min<std::chrono::nanoseconds>(look - Clock::now(), left));
+    const Clock::time_point before = Clock::now();
+    if (before >= cap) return Settled::at_cap;
+    const int woken = nap(std::min(look, cap) - before);
     if (woken < 0 || stopping) return Settled::ended;
     if (woken > 0) continue;  // the line has not been watched for long enough yet
     if (options.gaps->sample(offset, queued) != 0) return Settled::ended;
-    const Clock::time_point since = line.at(offset, Clock::now());
+    const Clock::time_point seen = Clock::now();
+    const Clock::time_point since = line.at(offset, seen);
     look = since + timing.quiet();
-    if (Clock::now() >= look) {
+    if (seen >= look) {
       note_quiet(offset, since);
       return Settled::quiet;
     }
